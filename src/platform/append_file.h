@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ombrilo {
+
+/// A file opened for appending: every write lands at its end, even when other
+/// processes append to it too. It is never inherited by child processes.
+class AppendFile {
+ public:
+  /// Opens `path`, creating the file if it is missing; on failure returns
+  /// nothing and sets `error` to a message naming the path and the reason.
+  static std::optional<AppendFile> open(const std::string& path, std::string& error);
+
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile();
+
+  /// The current size, or nothing if it cannot be determined.
+  std::optional<std::uint64_t> size() const;
+  /// Writes `bytes` in one system call; false if it failed or fell short.
+  bool append(std::string_view bytes);
+
+ private:
+  explicit AppendFile(std::intptr_t handle) : handle_(handle) {}
+  void close();
+
+  std::intptr_t handle_;
+};
+
+/// A write beyond a file size limit must fail like any other write instead of
+/// ending the process.
+void keepRunningPastFileSizeLimit();
+
+/// Creates `directory` (one level, with the platform's default rights); a
+/// failure is ignored, since the open that follows reports it.
+void createDirectory(const std::string& directory);
+
+/// Joins a directory and a file name with the platform's separator.
+std::string pathInDirectory(std::string_view directory, std::string_view name);
+
+}  // namespace ombrilo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ombrilo {
+
+/// Writes UTF-8 text to standard output at once, with nothing buffered; on a
+/// Windows console it shows correctly whatever the console's code page.
+void writeOut(std::string_view utf8);
+
+/// Reads up to `capacity` bytes of standard input (UTF-8 from a Windows
+/// console); returns the count, 0 at the end of input, -1 on an error.
+std::ptrdiff_t readIn(char* buffer, std::size_t capacity);
+
+}  // namespace ombrilo

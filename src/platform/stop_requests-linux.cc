@@ -1,0 +1,83 @@
+// Stop requests arrive through a signalfd and ticks through a timerfd, so no
+// signal handler runs at all and the loop wakes only for one or the other.
+// The signals stay blocked to the end: requests during the final pause are
+// absorbed without ending the process or cutting the pause short.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/stop_requests.h"
+
+namespace ombrilo {
+namespace {
+
+int stopSignalFd = -1;
+int tickTimerFd = -1;
+
+[[noreturn]] void failed(const char* call) {
+  std::fprintf(stderr, "%s: %s\n", call, std::strerror(errno));
+  std::exit(1);
+}
+
+// SIGHUP stands for the closing of the terminal window.
+sigset_t stopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+void drainStopSignals() {
+  signalfd_siginfo info[16];
+  while (::read(stopSignalFd, info, sizeof info) > 0) {
+  }
+}
+
+}  // namespace
+
+void subscribeStopRequests() {
+  const sigset_t signals = stopSignals();
+  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) failed("sigprocmask");
+  stopSignalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (stopSignalFd < 0) failed("signalfd");
+  tickTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (tickTimerFd < 0) failed("timerfd_create");
+}
+
+bool waitForStopRequest(std::chrono::steady_clock::time_point deadline) {
+  // steady_clock is CLOCK_MONOTONIC, the timer's clock.
+  const auto sinceEpoch = deadline.time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+  itimerspec due{};
+  due.it_value.tv_sec = seconds.count();
+  due.it_value.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+  if (due.it_value.tv_sec <= 0 && due.it_value.tv_nsec <= 0) due.it_value.tv_nsec = 1;
+  if (timerfd_settime(tickTimerFd, TFD_TIMER_ABSTIME, &due, nullptr) != 0) failed("timerfd_settime");
+
+  pollfd waits[2] = {{stopSignalFd, POLLIN, 0}, {tickTimerFd, POLLIN, 0}};
+  while (::poll(waits, 2, -1) < 0) {
+    if (errno != EINTR) failed("poll");
+  }
+  if (waits[0].revents & POLLIN) {
+    drainStopSignals();
+    return true;
+  }
+  std::uint64_t expirations;
+  (void)!::read(tickTimerFd, &expirations, sizeof expirations);
+  return false;
+}
+
+void shutdownFinished() {}
+
+}  // namespace ombrilo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "platform/child_process.h"
+
+namespace ombrilo {
+
+/// What one probe found: on success a whole number of milliseconds, else 0.
+struct ProbeOutcome {
+  bool isSuccess = false;
+  double latency = 0;
+};
+
+/// Runs the system's ping utility, once per call.
+class PingProbe {
+ public:
+  PingProbe();
+
+  /// One echo request to `targetHost`; blocks until the utility has ended.
+  ProbeOutcome pingOnce(const std::string& targetHost) const;
+
+ private:
+  ChildRunner runner_;
+};
+
+/// Reads a probe's outcome from the utility's raw (GBK) output.
+ProbeOutcome outcomeFromOutput(std::string_view rawOutput);
+
+}  // namespace ombrilo

@@ -46,6 +46,8 @@ class SpawnSetup {
     posix_spawn_file_actions_init(&actions_);
     posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
+    // Descriptors we were given without close-on-exec must not reach it either.
+    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     posix_spawnattr_init(&attributes_);
     sigset_t none;
     sigset_t all;

@@ -48,6 +48,9 @@ void drainStopSignals() {
 void subscribeStopRequests() {
   const sigset_t signals = stopSignals();
   if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) failed("sigprocmask");
+  // An ignored signal is discarded before the signalfd could see it; a shell
+  // starts background jobs with SIGINT ignored, for one.
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) ::signal(signalNumber, SIG_DFL);
   stopSignalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (stopSignalFd < 0) failed("signalfd");
   tickTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);

@@ -1,0 +1,213 @@
+// The monitor end to end against the fake ping: console bytes, CSV contents,
+// target selection and the log file's failure line.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <ctime>
+#include <regex>
+
+#include "integration/monitor_session.h"
+
+namespace ombrilo::testing {
+namespace {
+
+constexpr std::string_view banner =
+    "====================================================\n"
+    "    Ombrilo - Tessaline\n"
+    "    v1.7.0 | Auto-Date-Rolling | No-Admin\n"
+    "====================================================\n";
+constexpr std::string_view prompt =
+    "Input Target (Default 223.5.5.5):\n监控目标 (回车默认 223.5.5.5): ";
+
+std::string header(std::string_view target) {
+  return "\n>>> Monitoring: " + std::string(target) +
+         "\n>>> Press Ctrl+C to Stop. \n----------------------------------------------------\n";
+}
+
+std::string report(std::string_view target, std::string_view packets, std::string_view latency) {
+  std::string text = "\n\n================ STATISTICS / 统计报告 ===============\nTarget / 目标: ";
+  text.append(target).append("\nPackets / 数据包: ").append(packets).append("\n");
+  if (!latency.empty()) text.append("Latency / 延迟: ").append(latency).append("\n");
+  return text + "====================================================\nDone. 5s exiting...\n";
+}
+
+bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+TEST(Session, TwoProbesThenInterruptGiveExactConsoleAndCsv) {
+  Scratch scratch;
+  // Started the way a shell starts a background job, with SIGINT ignored: the
+  // monitor must still take it, and hand ping a clean signal state.
+  MonitorSession session(scratch, {.arguments = {"https://127.0.0.1/status?x=1", "ignored"},
+                                   .startWithSignalsIgnored = true});
+  ASSERT_TRUE(session.waitFor("PASS", 2));
+  session.signal(SIGINT);
+  ASSERT_TRUE(session.waitFor("Done. 5s exiting...\n"));
+  const auto reportShown = session.lastOutputAt();
+  const int status = session.waitForExit();
+  const auto pause = std::chrono::steady_clock::now() - reportShown;
+
+  EXPECT_TRUE(exitedWithZero(status));
+  EXPECT_EQ(withoutStamps(session.output()),
+            std::string(banner) + header("127.0.0.1") + "[T] PASS: 23ms\n[T] PASS: 23ms\n" +
+                report("127.0.0.1", "Sent=2, Recv=2, Loss=0.0%", "Min=23ms, Max=23ms, Avg=23.0ms"));
+  EXPECT_GE(pause, 4900ms);
+  EXPECT_LT(pause, 7000ms);
+  EXPECT_EQ(session.errors(), "");
+
+  const auto csv = readFile(onlyLogFile(scratch));
+  ASSERT_TRUE(csv);
+  EXPECT_TRUE(std::regex_match(*csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
+      << *csv;
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y_%m_%d", std::localtime(&now));
+  EXPECT_EQ(onlyLogFile(scratch).filename(), "ping_127_0_0_1_" + std::string(today) + ".csv");
+
+  const auto records = scratch.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(recordedArguments(records[0]),
+            (std::vector<std::string>{"-c", "1", "-W", "1.5", "--", "127.0.0.1"}));
+  EXPECT_EQ(recordField(records[0], "lc_all"), "C");
+  EXPECT_EQ(recordField(records[0], "fds"), "0,1,2") << "the child inherits only stdio";
+  // Signals 1-31 only: the C library keeps signals 32 and 33 for itself.
+  const auto standardSignals = [&](std::string_view field) {
+    return std::stoull(recordField(records[0], field), nullptr, 16) & 0x7FFFFFFFu;
+  };
+  EXPECT_EQ(standardSignals("sigblk"), 0u);
+  EXPECT_EQ(standardSignals("sigign"), 0u);
+}
+
+struct PromptCase {
+  const char* name;
+  std::string standardInput;
+  std::string expectedTarget;
+};
+
+class Prompt : public ::testing::TestWithParam<PromptCase> {};
+
+// Stopped before the first tick: no probe, no "log" directory.
+TEST_P(Prompt, AnswerSelectsTheTarget) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.standardInput = GetParam().standardInput});
+  ASSERT_TRUE(session.waitFor("----\n"));
+  session.signal(SIGTERM);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  const std::string& target = GetParam().expectedTarget;
+  EXPECT_EQ(session.output(), std::string(banner) + std::string(prompt) + header(target) +
+                                  report(target, "Sent=0, Recv=0, Loss=100.0%", ""));
+  EXPECT_FALSE(std::filesystem::exists(scratch.work() / "log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Prompt,
+    ::testing::Values(PromptCase{"Blanks", " \t\u3000\u00a0 \r\n", "223.5.5.5"},
+                      PromptCase{"EndOfInput", "", "223.5.5.5"},
+                      PromptCase{"UrlWithPath", "  http://https://router.test/a/b \r\nnext\n",
+                                 "router.test"},
+                      PromptCase{"OverlongLine", std::string(70000, 'x') + "\n", "223.5.5.5"},
+                      PromptCase{"LeadingSlash", "/path\n", ""}),
+    [](const auto& row) { return row.param.name; });
+
+struct ReplyCase {
+  const char* name;
+  std::string reply;
+  std::string consoleLine;
+  std::string csvValue;
+};
+
+class Reply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(Reply, IsPrintedAndLogged) {
+  Scratch scratch;
+  const auto reply = scratch.writeFile("reply", GetParam().reply);
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"},
+                                   .environment = {"FAKE_PING_REPLY=" + reply.string()}});
+  ASSERT_TRUE(session.waitFor("] " + GetParam().consoleLine + "\n"));
+  session.signal(SIGHUP);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_NE(withoutStamps(session.output()).find("\n[T] " + GetParam().consoleLine + "\n"),
+            std::string::npos)
+      << session.output();
+  const auto csv = readFile(onlyLogFile(scratch));
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(csv->substr(csv->find('\n') + 9), "," + GetParam().csvValue + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Reply,
+    ::testing::Values(
+        ReplyCase{"SubMillisecond", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.051 ms\n",
+                  "PASS: 1ms", "1.00"},
+        // "来自 127.0.0.1 的回复: 时间 time=123 ms" in GBK
+        ReplyCase{"GbkAroundTheTime",
+                  "\xc0\xb4\xd7\xd4 127.0.0.1 \xb5\xc4\xbb\xd8\xb8\xb4: \xca\xb1\xbc\xe4 time=123 ms\n",
+                  "PASS: 123ms", "123.00"},
+        ReplyCase{"Timeout", "1 packets transmitted, 0 received, 100% packet loss, time 0ms\n",
+                  "FAIL / 超时 ❌", "-1.00"},
+        ReplyCase{"Silent", "", "FAIL / 超时 ❌", "-1.00"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(Log, RestartOnTheSameDayAppendsWithoutASecondHeader) {
+  Scratch scratch;
+  for (int run = 0; run < 2; ++run) {
+    MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+    ASSERT_TRUE(session.waitFor("PASS"));
+    session.signal(SIGINT);
+    ASSERT_TRUE(exitedWithZero(session.waitForExit()));
+  }
+  const auto csv = readFile(onlyLogFile(scratch));
+  ASSERT_TRUE(csv);
+  EXPECT_TRUE(std::regex_match(*csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
+      << *csv;
+}
+
+TEST(Log, UnusableDirectoryReportsOncePerProbeAndMonitoringGoesOn) {
+  Scratch scratch;
+  scratch.writeFile("work/log", "a file where the directory should be");
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+  ASSERT_TRUE(session.waitFor("PASS", 2));
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  const std::regex failedProbe(
+      R"(Error opening log file: open log/ping_127_0_0_1_\d{4}_\d\d_\d\d\.csv: Not a directory\n)"
+      R"(\[T\] PASS: 23ms\n)");
+  const std::string output = withoutStamps(session.output());
+  EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), failedProbe),
+                          std::sregex_iterator()),
+            2)
+      << output;
+}
+
+// A time zone whose midnight falls between the first and the second probe.
+std::string zoneWithMidnightIn(int seconds) {
+  const std::time_t now = std::time(nullptr);
+  const long utcSecondOfDay = static_cast<long>(now % 86400);
+  const long offset = ((86400 - seconds) - utcSecondOfDay + 2 * 86400) % 86400;  // east of UTC
+  const long west = offset > 43200 ? 86400 - offset : -offset;  // POSIX TZ counts westward
+  char zone[64];
+  std::snprintf(zone, sizeof zone, "TZ=XXX%s%ld:%02ld:%02ld", west < 0 ? "-" : "+", labs(west) / 3600,
+                labs(west) / 60 % 60, labs(west) % 60);
+  return zone;
+}
+
+TEST(Log, LocalMidnightStartsANewFileWithItsOwnHeader) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {zoneWithMidnightIn(5)}});
+  ASSERT_TRUE(session.waitFor("PASS", 2));
+  session.signal(SIGINT);
+  ASSERT_TRUE(exitedWithZero(session.waitForExit()));
+
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.work() / "log")) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(std::regex_match(*readFile(files[0]), std::regex("Timestamp,Latency_ms\n23:59:5\\d,23\\.00\n")));
+  EXPECT_TRUE(std::regex_match(*readFile(files[1]), std::regex("Timestamp,Latency_ms\n00:00:0\\d,23\\.00\n")));
+}
+
+}  // namespace
+}  // namespace ombrilo::testing

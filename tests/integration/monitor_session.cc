@@ -1,0 +1,221 @@
+#include "integration/monitor_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace ombrilo::testing {
+namespace fs = std::filesystem;
+
+Scratch::Scratch() {
+  std::string pattern = (fs::temp_directory_path() / "ombrilo-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root = pattern;
+  fs::create_directory(work());
+  fs::create_directory(bin());
+  fs::create_symlink(FAKE_PING_BINARY, bin() / "ping");
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  fs::permissions(work(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(root, ignored);
+}
+
+fs::path Scratch::writeFile(const std::string& name, std::string_view bytes) const {
+  const fs::path path = root / name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<std::string> Scratch::records() const {
+  std::vector<std::string> lines;
+  std::ifstream file(recordFile());
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
+  int out[2];
+  int err[2];
+  int in[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  std::vector<std::string> environment = {
+      "PATH=" + (options.searchPath.empty() ? scratch.bin().string() : options.searchPath),
+      "FAKE_PING_RECORD=" + scratch.recordFile().string()};
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv{options.program.data()};
+  for (std::string& argument : options.arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string workDirectory = scratch.work().string();
+  const int devNull = options.standardInput ? in[0] : open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    dup2(devNull, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    if (chdir(workDirectory.c_str()) != 0) _exit(126);
+    close_range(3, ~0U, 0);
+    if (options.startWithSignalsIgnored) {
+      for (const int ignored : {SIGINT, SIGQUIT, SIGHUP}) ::signal(ignored, SIG_IGN);
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, SIGUSR1);
+      sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  setpgid(pid_, pid_);
+  close(out[1]);
+  close(err[1]);
+  close(in[0]);
+  if (!options.standardInput) close(devNull);
+  if (options.standardInput) {
+    (void)!write(in[1], options.standardInput->data(), options.standardInput->size());
+  }
+  if (options.holdInputOpen) {
+    inFd_ = in[1];
+  } else {
+    close(in[1]);
+  }
+  outFd_ = out[0];
+  errFd_ = err[0];
+  lastOutputAt_ = std::chrono::steady_clock::now();
+}
+
+MonitorSession::~MonitorSession() {
+  if (pid_ > 0) {
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (outFd_ >= 0) close(outFd_);
+  if (errFd_ >= 0) close(errFd_);
+  if (inFd_ >= 0) close(inFd_);
+}
+
+bool MonitorSession::readMore(std::chrono::steady_clock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      until - std::chrono::steady_clock::now());
+  if (left.count() <= 0 || outFd_ < 0) return false;
+  pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  if (poll(fds, errFd_ >= 0 ? 2 : 1, static_cast<int>(left.count())) <= 0) return false;
+  char buffer[65536];
+  if (errFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+    const ssize_t count = read(errFd_, buffer, sizeof buffer);
+    if (count > 0) errors_.append(buffer, static_cast<std::size_t>(count));
+    if (count == 0) {
+      close(errFd_);
+      errFd_ = -1;
+    }
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP)) {
+    const ssize_t count = read(outFd_, buffer, sizeof buffer);
+    if (count <= 0) {
+      close(outFd_);
+      outFd_ = -1;
+      return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(count));
+    lastOutputAt_ = std::chrono::steady_clock::now();
+  }
+  return true;
+}
+
+static int occurrences(std::string_view text, std::string_view needle) {
+  int count = 0;
+  for (std::size_t pos = text.find(needle); pos != std::string_view::npos;
+       pos = text.find(needle, pos + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+bool MonitorSession::waitFor(std::string_view needle, int count, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (occurrences(output_, needle) < count) {
+    if (!readMore(until) && (outFd_ < 0 || std::chrono::steady_clock::now() >= until)) {
+      return occurrences(output_, needle) >= count;
+    }
+  }
+  return true;
+}
+
+void MonitorSession::signal(int signalNumber) const { kill(pid_, signalNumber); }
+void MonitorSession::signalGroup(int signalNumber) const { kill(-pid_, signalNumber); }
+
+int MonitorSession::waitForExit(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (outFd_ >= 0 && std::chrono::steady_clock::now() < until) readMore(until);
+  while (errFd_ >= 0 && readMore(until)) {
+  }
+  int status = -1;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    usleep(10000);
+  }
+  return -1;
+}
+
+std::string withoutStamps(std::string_view output) {
+  static const std::regex stamp(R"(\[\d\d:\d\d:\d\d\])");
+  return std::regex_replace(std::string(output), stamp, "[T]");
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> recordedArguments(const std::string& record) {
+  std::vector<std::string> arguments;
+  std::stringstream list(recordField(record, "args"));
+  for (std::string hex; std::getline(list, hex, ',');) {
+    std::string argument;
+    for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2) {
+      argument += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+std::string recordField(const std::string& record, std::string_view field) {
+  const std::string key = " " + std::string(field) + "=";
+  const std::size_t start = (" " + record).find(key);
+  if (start == std::string::npos) return {};
+  const std::size_t valueStart = start + key.size() - 1;
+  return record.substr(valueStart, record.find(' ', valueStart) - valueStart);
+}
+
+fs::path onlyLogFile(const Scratch& scratch) {
+  fs::path found;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(scratch.work() / "log", ignored)) {
+    if (!found.empty()) return {};
+    found = entry.path();
+  }
+  return found;
+}
+
+}  // namespace ombrilo::testing

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrilo::testing {
+
+using namespace std::chrono_literals;
+
+/// A scratch directory: "work" is the monitor's working directory, "bin"
+/// holds the fake ping, and "record" collects what the fake ping saw.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::filesystem::path root;
+  std::filesystem::path work() const { return root / "work"; }
+  std::filesystem::path bin() const { return root / "bin"; }
+  std::filesystem::path recordFile() const { return root / "record"; }
+
+  /// Writes `bytes` to a file under the root and returns its path.
+  std::filesystem::path writeFile(const std::string& name, std::string_view bytes) const;
+  /// One entry per run of the fake ping.
+  std::vector<std::string> records() const;
+};
+
+struct SessionOptions {
+  std::vector<std::string> arguments;       // after the program name
+  std::optional<std::string> standardInput;  // nothing: /dev/null
+  bool holdInputOpen = false;                // the input pipe stays open after it
+  bool startWithSignalsIgnored = false;      // SIGINT, SIGQUIT, SIGHUP ignored, SIGUSR1 blocked
+  std::string searchPath;                    // PATH; empty means the scratch "bin"
+  std::vector<std::string> environment;      // more "NAME=value" entries
+  std::string program = OMBRILO_BINARY;
+};
+
+/// The monitor running in its own process group, its output in a pipe.
+class MonitorSession {
+ public:
+  MonitorSession(const Scratch& scratch, SessionOptions options);
+  ~MonitorSession();
+
+  /// Reads output until it holds `count` occurrences of `needle`; false on timeout.
+  bool waitFor(std::string_view needle, int count = 1, std::chrono::milliseconds timeout = 15s);
+  void signal(int signalNumber) const;
+  void signalGroup(int signalNumber) const;
+  /// Reads to the end and reaps the process; returns its wait status.
+  int waitForExit(std::chrono::milliseconds timeout = 30s);
+
+  const std::string& output() const { return output_; }
+  const std::string& errors() const { return errors_; }
+  pid_t pid() const { return pid_; }
+  /// When the output was last seen to grow.
+  std::chrono::steady_clock::time_point lastOutputAt() const { return lastOutputAt_; }
+
+ private:
+  bool readMore(std::chrono::steady_clock::time_point until);
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  int inFd_ = -1;
+  std::string output_;
+  std::string errors_;
+  std::chrono::steady_clock::time_point lastOutputAt_;
+};
+
+/// Output with every "[HH:MM:SS]" stamp replaced by "[T]".
+std::string withoutStamps(std::string_view output);
+
+/// The contents of a file, or nothing if it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+/// The arguments a fake ping record holds, decoded.
+std::vector<std::string> recordedArguments(const std::string& record);
+/// The value of `field=` in a fake ping record.
+std::string recordField(const std::string& record, std::string_view field);
+
+/// The only CSV file in `work/log`, or an empty path.
+std::filesystem::path onlyLogFile(const Scratch& scratch);
+
+}  // namespace ombrilo::testing

@@ -1,0 +1,98 @@
+// Stop requests: before and after they are subscribed, while idle, during a
+// probe, and in storms during the final pause.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "integration/monitor_session.h"
+
+namespace ombrilo::testing {
+namespace {
+
+int count(std::string_view text, std::string_view needle) {
+  int found = 0;
+  for (auto pos = text.find(needle); pos != std::string_view::npos; pos = text.find(needle, pos + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+class StopWhileIdle : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopWhileIdle, PrintsTheReportAndExitsWithZero) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+  ASSERT_TRUE(session.waitFor("PASS"));
+  session.signal(GetParam());
+  ASSERT_TRUE(session.waitFor("Sent=1, Recv=1, Loss=0.0%"));
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopWhileIdle, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
+
+TEST(Stop, BeforeSubscriptionEndsTheProcessTheDefaultWay) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.standardInput = "", .holdInputOpen = true});
+  ASSERT_TRUE(session.waitFor("): "));
+  session.signal(SIGINT);
+  const int status = session.waitForExit();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(session.output().find("STATISTICS"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(scratch.work() / "log"));
+}
+
+TEST(Stop, DuringAProbeLetsThatProbeFinishFirst) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1500"}});
+  for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
+    std::this_thread::sleep_for(10ms);
+  }
+  session.signal(SIGTERM);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_NE(withoutStamps(session.output()).find("[T] PASS: 23ms\n\n\n=====") , std::string::npos)
+      << session.output();
+  EXPECT_NE(session.output().find("Sent=1, Recv=1"), std::string::npos);
+  const auto csv = readFile(onlyLogFile(scratch));
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(count(*csv, ",23.00\n"), 1);
+}
+
+TEST(Stop, InterruptToTheProcessGroupEndsAHangingPingAsAFailure) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_HANG=1"}});
+  for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
+    std::this_thread::sleep_for(10ms);
+  }
+  session.signalGroup(SIGINT);  // what Ctrl+C at the terminal does
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_EQ(count(session.output(), "FAIL / 超时 ❌\n"), 1);
+  EXPECT_EQ(count(session.output(), "STATISTICS"), 1);
+  EXPECT_NE(session.output().find("Sent=1, Recv=0, Loss=100.0%"), std::string::npos);
+  EXPECT_EQ(count(*readFile(onlyLogFile(scratch)), ",-1.00\n"), 1);
+}
+
+TEST(Stop, StormsDuringAProbeAndThePauseGiveOneReportAndAFullPause) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1000"}});
+  for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const int kinds[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int i = 0; i < 10000; ++i) session.signal(kinds[i % 3]);
+  ASSERT_TRUE(session.waitFor("Done. 5s exiting...\n"));
+  const auto reportShown = session.lastOutputAt();
+  for (int i = 0; i < 10000; ++i) session.signal(kinds[i % 3]);
+  const int status = session.waitForExit();
+  EXPECT_TRUE(exitedWithZero(status));
+  EXPECT_GE(std::chrono::steady_clock::now() - reportShown, 4900ms);
+  EXPECT_EQ(count(session.output(), "STATISTICS"), 1);
+  EXPECT_EQ(count(session.output(), "PASS: 23ms"), 1);
+}
+
+}  // namespace
+}  // namespace ombrilo::testing

@@ -1,0 +1,122 @@
+#include "records/csv_logger.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "records/csv_format.h"
+
+namespace ombrilo {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(CsvFormat, FileNamesAndLines) {
+  EXPECT_EQ(logFileName("192.168.1.1", "2026_12_14"), "ping_192_168_1_1_2026_12_14.csv");
+  EXPECT_EQ(logFileName("host:8080", "2026_01_02"), "ping_host:8080_2026_01_02.csv");
+  EXPECT_EQ(logFileName("", "2026_01_02"), "ping__2026_01_02.csv");
+  EXPECT_EQ(csvLine("23:59:59", 23, true), "23:59:59,23.00\n");
+  EXPECT_EQ(csvLine("00:00:00", 0, true), "00:00:00,0.00\n");
+  EXPECT_EQ(csvLine("00:00:00", 42, false), "00:00:00,-1.00\n");
+  EXPECT_EQ(timeOfDay({2026, 1, 2, 3, 4, 5}), "03:04:05");
+  EXPECT_EQ(dateStamp({2026, 1, 2, 3, 4, 5}), "2026_01_02");
+}
+
+// Each test runs in a directory of its own, with a clock that reads from a script.
+class CsvLoggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ombrilo-log-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  csvLogger logger(std::string target = "10.0.0.1") {
+    return csvLogger(
+        std::move(target), [this] { return readings.at(nextReading++); },
+        [this](std::string_view text) { printed += text; });
+  }
+
+  static std::string contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+  std::vector<LocalTime> readings;
+  std::size_t nextReading = 0;
+  std::string printed;
+
+ private:
+  fs::path directory_;
+  fs::path previous_;
+};
+
+TEST_F(CsvLoggerTest, WritesTheHeaderOnlyIntoAnEmptyFile) {
+  const LocalTime noon{2026, 12, 14, 12, 0, 0};
+  readings.assign(8, noon);
+  {
+    csvLogger first = logger();
+    first.Log(23, true);
+    first.Log(0, false);
+  }
+  csvLogger restarted = logger();
+  restarted.Log(7, true);
+  EXPECT_EQ(contents("log/ping_10_0_0_1_2026_12_14.csv"),
+            "Timestamp,Latency_ms\n12:00:00,23.00\n12:00:00,-1.00\n12:00:00,7.00\n");
+
+  std::ofstream("log/ping_empty_2026_12_14.csv").close();
+  csvLogger empty = logger("empty");
+  empty.Log(1, true);
+  EXPECT_EQ(contents("log/ping_empty_2026_12_14.csv"), "Timestamp,Latency_ms\n12:00:00,1.00\n");
+  EXPECT_EQ(printed, "");
+}
+
+TEST_F(CsvLoggerTest, MidnightMovesToTheNextDaysFile) {
+  readings = {
+      {2026, 12, 31, 23, 59, 57}, {2026, 12, 31, 23, 59, 57},  // date, then time of day
+      {2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0},        // date read just before midnight
+      {2027, 1, 1, 0, 0, 3},      {2027, 1, 1, 0, 0, 3},
+  };
+  csvLogger log = logger();
+  for (int probe = 0; probe < 3; ++probe) log.Log(5, true);
+  EXPECT_EQ(contents("log/ping_10_0_0_1_2026_12_31.csv"),
+            "Timestamp,Latency_ms\n23:59:57,5.00\n00:00:00,5.00\n");
+  EXPECT_EQ(contents("log/ping_10_0_0_1_2027_01_01.csv"), "Timestamp,Latency_ms\n00:00:03,5.00\n");
+  EXPECT_EQ(log.currentDate, "2027_01_01");
+}
+
+TEST_F(CsvLoggerTest, AFailedOpenIsReportedEachTimeAndRetried) {
+  readings.assign(8, LocalTime{2026, 12, 14, 8, 30, 0});
+  std::ofstream("log").close();  // a file where the directory should be
+  csvLogger log = logger();
+  log.Log(5, true);
+  log.Log(6, true);
+  const std::string error =
+      "Error opening log file: open log/ping_10_0_0_1_2026_12_14.csv: Not a directory\n";
+  EXPECT_EQ(printed, error + error);
+  EXPECT_FALSE(log.activeFile);
+  EXPECT_EQ(log.currentDate, "");
+
+  fs::remove("log");
+  log.Log(7, true);
+  EXPECT_EQ(contents("log/ping_10_0_0_1_2026_12_14.csv"), "Timestamp,Latency_ms\n08:30:00,7.00\n");
+}
+
+TEST_F(CsvLoggerTest, ATargetWithANulByteNeverOpensAShorterPath) {
+  readings.assign(4, LocalTime{2026, 12, 14, 8, 30, 0});
+  csvLogger log = logger(std::string("a\0b", 3));
+  log.Log(5, true);
+  EXPECT_NE(printed.find("Invalid argument"), std::string::npos);
+  EXPECT_FALSE(fs::exists("log/ping_a"));
+}
+
+}  // namespace
+}  // namespace ombrilo

@@ -1,0 +1,91 @@
+#include "probe/latency_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "probe/ping_probe.h"
+
+namespace ombrilo {
+namespace {
+
+struct Case {
+  std::string_view output;
+  std::optional<double> latency;
+};
+
+TEST(WindowsLatency, FirstEqualsOrLessThanWithDigitsAndMs) {
+  const Case cases[] = {
+      {"Reply from 1.2.3.4: bytes=32 time=23ms TTL=54", 23},
+      {"Reply from 127.0.0.1: bytes=32 time<1ms TTL=128", 1},
+      {"来自 1.2.3.4 的回复: 字节=32 时间=7ms TTL=54", 7},
+      {"time=0ms", 0},
+      {"time=007ms", 7},
+      {"x=5ms then time=9ms", 5},            // the first match decides
+      {"bytes=32 time=23ms", 23},            // "=32 " is no match, "=23ms" is
+      {"time= 23ms", std::nullopt},          // a blank after the sign
+      {"time=23 ms", std::nullopt},          // a blank before the unit
+      {"time=23.5ms", std::nullopt},
+      {"time=23s", std::nullopt},
+      {"=ms", std::nullopt},
+      {"Request timed out.", std::nullopt},
+      {"", std::nullopt},
+      {"=<=<5ms", 5},
+      {"=12=34ms", 34},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readWindowsLatency(c.output), c.latency) << c.output;
+}
+
+TEST(IputilsLatency, TimeFieldInWholeMillisecondsAtLeastOne) {
+  const Case cases[] = {
+      {"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.051 ms", 1},
+      {"64 bytes from 1.2.3.4: icmp_seq=1 ttl=54 time=23.7 ms", 23},
+      {"64 bytes from 1.2.3.4: icmp_seq=1 ttl=54 time=123 ms", 123},
+      {"time=0 ms", 1},
+      {"time<1 ms", 1},
+      {"time=1999.999 ms", 1999},
+      {"1 packets transmitted, 1 received, 0% packet loss, time 0ms", std::nullopt},
+      {"rtt min/avg/max/mdev = 0.051/0.051/0.051/0.000 ms", std::nullopt},
+      {"time=23.7ms", std::nullopt},
+      {"time=23.7  ms", std::nullopt},
+      {"time=23. ms", std::nullopt},
+      {"time=.5 ms", std::nullopt},
+      {"time=1.2.3 ms", std::nullopt},
+      {"time= 5 ms", std::nullopt},
+      {"timetime=5 ms", 5},
+      {"time=x time=8 ms time=9 ms", 8},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readIputilsLatency(c.output), c.latency) << c.output;
+}
+
+TEST(Latency, NumbersBeyondADoubleAreNoTime) {
+  const std::string huge(400, '9');
+  EXPECT_EQ(readWindowsLatency("=" + huge + "ms"), std::nullopt);
+  EXPECT_EQ(readIputilsLatency("time=" + huge + ".5 ms"), std::nullopt);
+  EXPECT_EQ(readWindowsLatency("=" + std::string(30, '9') + "ms"), 1e30);
+}
+
+// Any output is read in one pass: long adversarial outputs neither crash nor stall.
+TEST(Latency, HugeAdversarialOutputs) {
+  std::string windows;
+  std::string iputils;
+  while (windows.size() < (64u << 20)) {
+    windows += "=<1234567890=";
+    iputils += "time=123.456 mztime<9.";
+  }
+  EXPECT_EQ(readWindowsLatency(windows), std::nullopt);
+  EXPECT_EQ(readIputilsLatency(iputils), std::nullopt);
+  EXPECT_EQ(readWindowsLatency(std::string(64u << 20, '9') + "=1ms"), 1);
+  EXPECT_EQ(outcomeFromOutput(std::string(1u << 20, '\xB0') + "time=5 ms").latency, 5);
+}
+
+TEST(Outcome, SuccessOnlyWithATimeField) {
+  const ProbeOutcome answered = outcomeFromOutput("\xc0\xb4\xd7\xd4 time=12.9 ms");
+  EXPECT_TRUE(answered.isSuccess);
+  EXPECT_EQ(answered.latency, 12);
+  const ProbeOutcome silent = outcomeFromOutput("");
+  EXPECT_FALSE(silent.isSuccess);
+  EXPECT_EQ(silent.latency, 0);
+}
+
+}  // namespace
+}  // namespace ombrilo

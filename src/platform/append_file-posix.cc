@@ -27,9 +27,7 @@ std::optional<AppendFile> AppendFile::open(const std::string& path, std::string&
   return AppendFile(fd);
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
+AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {

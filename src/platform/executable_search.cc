@@ -14,7 +14,8 @@ std::vector<std::string_view> split(std::string_view list, char separator) {
 }
 
 bool isWindowsAbsolute(std::string_view path) {
-  const bool driveRooted = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  const bool driveRooted =
+      path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
   const bool uncOrRooted = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
                            (path[1] == '\\' || path[1] == '/');
   return driveRooted || uncOrRooted;
@@ -22,7 +23,8 @@ bool isWindowsAbsolute(std::string_view path) {
 
 std::string joinWindows(std::string_view directory, std::string_view file) {
   std::string path(directory);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':')
+    path += '\\';
   return path.append(file);
 }
 
@@ -31,12 +33,14 @@ void addWindowsPlace(std::vector<SearchCandidate>& candidates, std::string_view 
                      const std::vector<std::string_view>& extensions) {
   const std::size_t lastSeparator = name.find_last_of("\\/");
   const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && (lastSeparator == std::string_view::npos || dot > lastSeparator)) {
+  if (dot != std::string_view::npos &&
+      (lastSeparator == std::string_view::npos || dot > lastSeparator)) {
     candidates.push_back({joinWindows(directory, name), relative});
   }
   for (const std::string_view extension : extensions) {
     if (extension.empty()) continue;
-    candidates.push_back({joinWindows(directory, std::string(name) + std::string(extension)), relative});
+    candidates.push_back(
+        {joinWindows(directory, std::string(name) + std::string(extension)), relative});
   }
 }
 

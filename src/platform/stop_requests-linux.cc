@@ -66,7 +66,8 @@ bool waitForStopRequest(std::chrono::steady_clock::time_point deadline) {
   due.it_value.tv_nsec = static_cast<long>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
   if (due.it_value.tv_sec <= 0 && due.it_value.tv_nsec <= 0) due.it_value.tv_nsec = 1;
-  if (timerfd_settime(tickTimerFd, TFD_TIMER_ABSTIME, &due, nullptr) != 0) failed("timerfd_settime");
+  if (timerfd_settime(tickTimerFd, TFD_TIMER_ABSTIME, &due, nullptr) != 0)
+    failed("timerfd_settime");
 
   pollfd waits[2] = {{stopSignalFd, POLLIN, 0}, {tickTimerFd, POLLIN, 0}};
   while (::poll(waits, 2, -1) < 0) {

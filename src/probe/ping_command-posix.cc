@@ -11,6 +11,8 @@ std::optional<PingCommand> pingCommand(const std::string& targetHost) {
 // Translated messages would hide the time field ("时间=23.7 毫秒").
 std::vector<std::string> pingEnvironment() { return {"LC_ALL=C"}; }
 
-std::optional<double> readPingLatency(std::string_view output) { return readIputilsLatency(output); }
+std::optional<double> readPingLatency(std::string_view output) {
+  return readIputilsLatency(output);
+}
 
 }  // namespace ombrilo

@@ -58,7 +58,8 @@ TEST(Session, TwoProbesThenInterruptGiveExactConsoleAndCsv) {
 
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
-  EXPECT_TRUE(std::regex_match(*csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
+  EXPECT_TRUE(std::regex_match(
+      *csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
       << *csv;
   char today[16];
   const std::time_t now = std::time(nullptr);
@@ -122,8 +123,8 @@ class Reply : public ::testing::TestWithParam<ReplyCase> {};
 TEST_P(Reply, IsPrintedAndLogged) {
   Scratch scratch;
   const auto reply = scratch.writeFile("reply", GetParam().reply);
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"},
-                                   .environment = {"FAKE_PING_REPLY=" + reply.string()}});
+  MonitorSession session(
+      scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_REPLY=" + reply.string()}});
   ASSERT_TRUE(session.waitFor("] " + GetParam().consoleLine + "\n"));
   session.signal(SIGHUP);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
@@ -141,9 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"SubMillisecond", "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.051 ms\n",
                   "PASS: 1ms", "1.00"},
         // "来自 127.0.0.1 的回复: 时间 time=123 ms" in GBK
-        ReplyCase{"GbkAroundTheTime",
-                  "\xc0\xb4\xd7\xd4 127.0.0.1 \xb5\xc4\xbb\xd8\xb8\xb4: \xca\xb1\xbc\xe4 time=123 ms\n",
-                  "PASS: 123ms", "123.00"},
+        ReplyCase{
+            "GbkAroundTheTime",
+            "\xc0\xb4\xd7\xd4 127.0.0.1 \xb5\xc4\xbb\xd8\xb8\xb4: \xca\xb1\xbc\xe4 time=123 ms\n",
+            "PASS: 123ms", "123.00"},
         ReplyCase{"Timeout", "1 packets transmitted, 0 received, 100% packet loss, time 0ms\n",
                   "FAIL / 超时 ❌", "-1.00"},
         ReplyCase{"Silent", "", "FAIL / 超时 ❌", "-1.00"}),
@@ -159,7 +161,8 @@ TEST(Log, RestartOnTheSameDayAppendsWithoutASecondHeader) {
   }
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
-  EXPECT_TRUE(std::regex_match(*csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
+  EXPECT_TRUE(std::regex_match(
+      *csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
       << *csv;
 }
 
@@ -187,14 +190,15 @@ std::string zoneWithMidnightIn(int seconds) {
   const long offset = ((86400 - seconds) - utcSecondOfDay + 2 * 86400) % 86400;  // east of UTC
   const long west = offset > 43200 ? 86400 - offset : -offset;  // POSIX TZ counts westward
   char zone[64];
-  std::snprintf(zone, sizeof zone, "TZ=XXX%s%ld:%02ld:%02ld", west < 0 ? "-" : "+", labs(west) / 3600,
-                labs(west) / 60 % 60, labs(west) % 60);
+  std::snprintf(zone, sizeof zone, "TZ=XXX%s%ld:%02ld:%02ld", west < 0 ? "-" : "+",
+                labs(west) / 3600, labs(west) / 60 % 60, labs(west) % 60);
   return zone;
 }
 
 TEST(Log, LocalMidnightStartsANewFileWithItsOwnHeader) {
   Scratch scratch;
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {zoneWithMidnightIn(5)}});
+  MonitorSession session(scratch,
+                         {.arguments = {"127.0.0.1"}, .environment = {zoneWithMidnightIn(5)}});
   ASSERT_TRUE(session.waitFor("PASS", 2));
   session.signal(SIGINT);
   ASSERT_TRUE(exitedWithZero(session.waitForExit()));
@@ -205,8 +209,10 @@ TEST(Log, LocalMidnightStartsANewFileWithItsOwnHeader) {
   }
   std::sort(files.begin(), files.end());
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_TRUE(std::regex_match(*readFile(files[0]), std::regex("Timestamp,Latency_ms\n23:59:5\\d,23\\.00\n")));
-  EXPECT_TRUE(std::regex_match(*readFile(files[1]), std::regex("Timestamp,Latency_ms\n00:00:0\\d,23\\.00\n")));
+  EXPECT_TRUE(std::regex_match(*readFile(files[0]),
+                               std::regex("Timestamp,Latency_ms\n23:59:5\\d,23\\.00\n")));
+  EXPECT_TRUE(std::regex_match(*readFile(files[1]),
+                               std::regex("Timestamp,Latency_ms\n00:00:0\\d,23\\.00\n")));
 }
 
 }  // namespace

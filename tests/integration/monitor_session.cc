@@ -33,7 +33,8 @@ Scratch::~Scratch() {
 
 fs::path Scratch::writeFile(const std::string& name, std::string_view bytes) const {
   const fs::path path = root / name;
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -147,7 +148,8 @@ static int occurrences(std::string_view text, std::string_view needle) {
   return count;
 }
 
-bool MonitorSession::waitFor(std::string_view needle, int count, std::chrono::milliseconds timeout) {
+bool MonitorSession::waitFor(std::string_view needle, int count,
+                             std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (occurrences(output_, needle) < count) {
     if (!readMore(until) && (outFd_ < 0 || std::chrono::steady_clock::now() >= until)) {

@@ -34,7 +34,7 @@ class Scratch {
 };
 
 struct SessionOptions {
-  std::vector<std::string> arguments;       // after the program name
+  std::vector<std::string> arguments;        // after the program name
   std::optional<std::string> standardInput;  // nothing: /dev/null
   bool holdInputOpen = false;                // the input pipe stays open after it
   bool startWithSignalsIgnored = false;      // SIGINT, SIGQUIT, SIGHUP ignored, SIGUSR1 blocked

@@ -21,8 +21,8 @@ struct SearchCase {
 class SearchPath : public ::testing::TestWithParam<SearchCase> {};
 
 std::string expand(std::string text, const Scratch& scratch) {
-  for (const auto& [token, value] : {std::pair<std::string, fs::path>{"{work}", scratch.work()},
-                                     {"{bin}", scratch.bin()}}) {
+  for (const auto& [token, value] :
+       {std::pair<std::string, fs::path>{"{work}", scratch.work()}, {"{bin}", scratch.bin()}}) {
     for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token)) {
       text.replace(pos, token.size(), value.string());
     }
@@ -35,8 +35,8 @@ TEST_P(SearchPath, RelativeMatchesRunOnlyAsTheSameAbsoluteFile) {
   if (GetParam().pingInWork) fs::copy_file(FAKE_PING_BINARY, scratch.work() / "ping");
   fs::create_directory(scratch.work() / "tools");
   fs::copy_file(FAKE_PING_BINARY, scratch.work() / "tools" / "ping");
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"},
-                                   .searchPath = expand(GetParam().searchPath, scratch)});
+  MonitorSession session(
+      scratch, {.arguments = {"127.0.0.1"}, .searchPath = expand(GetParam().searchPath, scratch)});
   ASSERT_TRUE(session.waitFor("\n[", 2));
   session.signal(SIGINT);
   EXPECT_EQ(session.waitForExit(), 0);
@@ -95,16 +95,16 @@ TEST_P(HostileTarget, IsPassedAndPrintedLiterally) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, HostileTarget,
-    ::testing::Values(HostileCase{"Formats", "%n%s%x%%"}, HostileCase{"Option", "-x"},
-                      HostileCase{"Shell", "$(reboot);`id`|x&"},
-                      HostileCase{"Quotes", "a \"b\" 'c' d"},
-                      HostileCase{"ControlBytes", "a\nb\tc\x01\x1b[2J"},
-                      HostileCase{"InvalidUtf8", "\xff\xfe\xc3"},
-                      HostileCase{"Backslashes", "..\\..\\x"},
-                      HostileCase{"Long", std::string(100000, 'h')}),
-    [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Targets, HostileTarget,
+                         ::testing::Values(HostileCase{"Formats", "%n%s%x%%"},
+                                           HostileCase{"Option", "-x"},
+                                           HostileCase{"Shell", "$(reboot);`id`|x&"},
+                                           HostileCase{"Quotes", "a \"b\" 'c' d"},
+                                           HostileCase{"ControlBytes", "a\nb\tc\x01\x1b[2J"},
+                                           HostileCase{"InvalidUtf8", "\xff\xfe\xc3"},
+                                           HostileCase{"Backslashes", "..\\..\\x"},
+                                           HostileCase{"Long", std::string(100000, 'h')}),
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace ombrilo::testing

@@ -26,8 +26,10 @@ TEST_F(RealPing, LoopbackAnswers) {
   ASSERT_TRUE(session.waitFor("\n[", 2)) << session.output();
   session.signal(SIGINT);
   EXPECT_EQ(session.waitForExit(), 0);
-  EXPECT_EQ(withoutStamps(session.output()).find("[T] FAIL"), std::string::npos) << session.output();
-  EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos) << session.output();
+  EXPECT_EQ(withoutStamps(session.output()).find("[T] FAIL"), std::string::npos)
+      << session.output();
+  EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos)
+      << session.output();
 }
 
 TEST_F(RealPing, DroppedEchoRequestsFailAfterTheReplyTimeout) {

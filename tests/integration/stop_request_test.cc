@@ -13,7 +13,8 @@ namespace {
 
 int count(std::string_view text, std::string_view needle) {
   int found = 0;
-  for (auto pos = text.find(needle); pos != std::string_view::npos; pos = text.find(needle, pos + 1)) {
+  for (auto pos = text.find(needle); pos != std::string_view::npos;
+       pos = text.find(needle, pos + 1)) {
     ++found;
   }
   return found;
@@ -48,13 +49,14 @@ TEST(Stop, BeforeSubscriptionEndsTheProcessTheDefaultWay) {
 
 TEST(Stop, DuringAProbeLetsThatProbeFinishFirst) {
   Scratch scratch;
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1500"}});
+  MonitorSession session(scratch,
+                         {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1500"}});
   for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
     std::this_thread::sleep_for(10ms);
   }
   session.signal(SIGTERM);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
-  EXPECT_NE(withoutStamps(session.output()).find("[T] PASS: 23ms\n\n\n=====") , std::string::npos)
+  EXPECT_NE(withoutStamps(session.output()).find("[T] PASS: 23ms\n\n\n====="), std::string::npos)
       << session.output();
   EXPECT_NE(session.output().find("Sent=1, Recv=1"), std::string::npos);
   const auto csv = readFile(onlyLogFile(scratch));
@@ -64,7 +66,8 @@ TEST(Stop, DuringAProbeLetsThatProbeFinishFirst) {
 
 TEST(Stop, InterruptToTheProcessGroupEndsAHangingPingAsAFailure) {
   Scratch scratch;
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_HANG=1"}});
+  MonitorSession session(scratch,
+                         {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_HANG=1"}});
   for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
     std::this_thread::sleep_for(10ms);
   }
@@ -78,7 +81,8 @@ TEST(Stop, InterruptToTheProcessGroupEndsAHangingPingAsAFailure) {
 
 TEST(Stop, StormsDuringAProbeAndThePauseGiveOneReportAndAFullPause) {
   Scratch scratch;
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1000"}});
+  MonitorSession session(scratch,
+                         {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1000"}});
   for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
     std::this_thread::sleep_for(10ms);
   }

@@ -3,7 +3,8 @@
 //   FAKE_PING_DELAY_MS  milliseconds to sleep before printing
 //   FAKE_PING_HANG    if set, wait for a signal instead of ending
 //   FAKE_PING_RECORD  file to which one line per run is appended:
-//     start_ns=<CLOCK_REALTIME> lc_all=<LC_ALL> fds=<open fds> sigblk=<hex> sigign=<hex> args=<hex>,<hex>...
+//     start_ns=<CLOCK_REALTIME> lc_all=<LC_ALL> fds=<open fds> sigblk=<hex> sigign=<hex>
+//     args=<hex>,<hex>...
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ std::string statusField(const char* name) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind(name, 0) == 0) return line.substr(line.find_first_not_of(" \t", std::strlen(name)));
+    if (line.rfind(name, 0) == 0)
+      return line.substr(line.find_first_not_of(" \t", std::strlen(name)));
   }
   return "?";
 }
@@ -75,7 +77,8 @@ void record(const char* path, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const char* path = std::getenv("FAKE_PING_RECORD")) record(path, argc, argv);
-  if (const char* delay = std::getenv("FAKE_PING_DELAY_MS")) usleep(static_cast<useconds_t>(std::atoi(delay)) * 1000);
+  if (const char* delay = std::getenv("FAKE_PING_DELAY_MS"))
+    usleep(static_cast<useconds_t>(std::atoi(delay)) * 1000);
   if (std::getenv("FAKE_PING_HANG")) pause();
 
   std::string reply =

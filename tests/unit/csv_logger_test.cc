@@ -82,7 +82,7 @@ TEST_F(CsvLoggerTest, WritesTheHeaderOnlyIntoAnEmptyFile) {
 TEST_F(CsvLoggerTest, MidnightMovesToTheNextDaysFile) {
   readings = {
       {2026, 12, 31, 23, 59, 57}, {2026, 12, 31, 23, 59, 57},  // date, then time of day
-      {2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0},        // date read just before midnight
+      {2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0},       // date read just before midnight
       {2027, 1, 1, 0, 0, 3},      {2027, 1, 1, 0, 0, 3},
   };
   csvLogger log = logger();

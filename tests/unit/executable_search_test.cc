@@ -30,9 +30,8 @@ TEST(PosixSearch, CandidatesInPathOrder) {
 }
 
 TEST(WindowsSearch, CurrentDirectoryFirstThenPathWithExtensions) {
-  const auto candidates =
-      windowsSearchCandidates("ping", R"(C:\Windows\system32;;"C:\My Tools";bin;\\server\share)",
-                              ".COM;.EXE", false);
+  const auto candidates = windowsSearchCandidates(
+      "ping", R"(C:\Windows\system32;;"C:\My Tools";bin;\\server\share)", ".COM;.EXE", false);
   std::vector<std::pair<std::string, bool>> seen;
   for (const auto& c : candidates) seen.emplace_back(c.path, c.relative);
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
@@ -67,9 +66,11 @@ TEST(ChooseExecutable, RelativeMatchesOnlyAsTheSameAbsoluteFile) {
       {{{"./ping", 1}, {"/usr/bin/ping", 2}}, std::nullopt},
       {{{"./ping", 1}, {"/usr/bin/ping", 1}}, "/usr/bin/ping"},
       {{{"./ping", 1}, {"/bin/ping", 1}}, "/bin/ping"},
-      {{{"./ping", 1}, {"/usr/bin/ping", 2}, {"/bin/ping", 1}}, std::nullopt},  // first absolute only
+      {{{"./ping", 1}, {"/usr/bin/ping", 2}, {"/bin/ping", 1}},
+       std::nullopt},  // first absolute only
       {{{"tools/ping", 3}, {"/usr/bin/ping", 3}}, "/usr/bin/ping"},
-      {{{"./ping", 1}, {"tools/ping", 3}, {"/usr/bin/ping", 3}}, std::nullopt},  // first relative counts
+      {{{"./ping", 1}, {"tools/ping", 3}, {"/usr/bin/ping", 3}},
+       std::nullopt},  // first relative counts
   };
   for (const auto& c : cases) EXPECT_EQ(chooseExecutable(candidates, files(c.files)), c.chosen);
 }

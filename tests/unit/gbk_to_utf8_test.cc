@@ -51,13 +51,13 @@ TEST(GbkToUtf8, SingleBytesAndMalformedInput) {
       {"\xA1\xA1", "\u3000"},
       {"\xC4\xE3\xBA\xC3", "你好"},
       {"\xFF", std::string(replacement)},
-      {"\x81", std::string(replacement)},                             // lead at the end
-      {"\x81\x30", std::string(replacement) + "0"},                   // bad trail is decoded anew
+      {"\x81", std::string(replacement)},            // lead at the end
+      {"\x81\x30", std::string(replacement) + "0"},  // bad trail is decoded anew
       {"\x81\x7F", std::string(replacement) + "\x7F"},
       {"\x81\xFF", std::string(replacement) + std::string(replacement)},
-      {"\x81\x81\x40", std::string("\u4E96") + "@"},                  // 0x81 0x81 is a pair
-      {"\xAA\xA1", std::string(replacement)},                        // user-defined: one U+FFFD
-      {"\xA2\xA0", std::string(replacement)},                        // reserved cell
+      {"\x81\x81\x40", std::string("\u4E96") + "@"},  // 0x81 0x81 is a pair
+      {"\xAA\xA1", std::string(replacement)},         // user-defined: one U+FFFD
+      {"\xA2\xA0", std::string(replacement)},         // reserved cell
       {"\xFE\xFE", std::string(replacement)},
       {"\x80\xC4\xE3", "\u20ac你"},
   };

@@ -19,10 +19,10 @@ TEST(WindowsLatency, FirstEqualsOrLessThanWithDigitsAndMs) {
       {"来自 1.2.3.4 的回复: 字节=32 时间=7ms TTL=54", 7},
       {"time=0ms", 0},
       {"time=007ms", 7},
-      {"x=5ms then time=9ms", 5},            // the first match decides
-      {"bytes=32 time=23ms", 23},            // "=32 " is no match, "=23ms" is
-      {"time= 23ms", std::nullopt},          // a blank after the sign
-      {"time=23 ms", std::nullopt},          // a blank before the unit
+      {"x=5ms then time=9ms", 5},    // the first match decides
+      {"bytes=32 time=23ms", 23},    // "=32 " is no match, "=23ms" is
+      {"time= 23ms", std::nullopt},  // a blank after the sign
+      {"time=23 ms", std::nullopt},  // a blank before the unit
       {"time=23.5ms", std::nullopt},
       {"time=23s", std::nullopt},
       {"=ms", std::nullopt},

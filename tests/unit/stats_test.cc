@@ -8,7 +8,8 @@ namespace ombrilo {
 namespace {
 
 std::string expected(std::string_view packets, std::string_view latency) {
-  std::string text = "\n\n================ STATISTICS / 统计报告 ===============\nTarget / 目标: t\n";
+  std::string text =
+      "\n\n================ STATISTICS / 统计报告 ===============\nTarget / 目标: t\n";
   text.append("Packets / 数据包: ").append(packets).append("\n");
   if (!latency.empty()) text.append("Latency / 延迟: ").append(latency).append("\n");
   return text + "====================================================\nDone. 5s exiting...\n";

@@ -20,7 +20,8 @@ std::vector<long> probeStarts(const std::vector<std::chrono::milliseconds>& prob
   for (const auto duration : probeDurations) {
     now = std::max(now, ticker.nextTick());  // waiting ends at the tick, or at once if one is due
     ticker.takeTick(now);
-    starts.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()));
+    starts.push_back(static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()));
     now += duration;
   }
   return starts;
@@ -29,7 +30,8 @@ std::vector<long> probeStarts(const std::vector<std::chrono::milliseconds>& prob
 TEST(TickSchedule, ProbesKeepToTheGridWithoutDrift) {
   const std::vector<std::chrono::milliseconds> quick(1000, 7ms);
   const auto starts = probeStarts(quick);
-  for (std::size_t k = 0; k < starts.size(); ++k) EXPECT_EQ(starts[k], 3000 * static_cast<long>(k + 1));
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    EXPECT_EQ(starts[k], 3000 * static_cast<long>(k + 1));
 }
 
 TEST(TickSchedule, ASlowProbeGetsOneImmediateTickThenTheGridAgain) {

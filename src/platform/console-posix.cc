@@ -6,6 +6,10 @@
 
 namespace ombrilo {
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
 void writeOut(std::string_view utf8) {
   while (!utf8.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, utf8.data(), utf8.size());

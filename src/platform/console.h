@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ombrilo {
+
+/// The program's arguments as UTF-8, without the program name.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 /// Writes UTF-8 text to standard output at once, with nothing buffered; on a
 /// Windows console it shows correctly whatever the console's code page.

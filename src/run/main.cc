@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "common/local_time.h"
 #include "platform/append_file.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   stats s;
   keepRunningPastFileSizeLimit();
   writeOut(bannerText());
-  const std::string rawTarget = argc > 1 ? std::string(argv[1]) : askForTarget();
+  const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+  const std::string rawTarget = arguments.empty() ? askForTarget() : arguments.front();
   const std::string targetHost(normaliseTarget(rawTarget));
   csvLogger logger(targetHost);
   writeOut(monitoringHeader(targetHost));

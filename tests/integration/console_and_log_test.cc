@@ -93,6 +93,7 @@ TEST_P(Prompt, AnswerSelectsTheTarget) {
   Scratch scratch;
   MonitorSession session(scratch, {.standardInput = GetParam().standardInput});
   ASSERT_TRUE(session.waitFor("----\n"));
+  ASSERT_TRUE(session.waitForStopSubscription());
   session.signal(SIGTERM);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
   const std::string& target = GetParam().expectedTarget;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -157,6 +158,23 @@ bool MonitorSession::waitFor(std::string_view needle, int count,
     }
   }
   return true;
+}
+
+bool MonitorSession::waitForStopSubscription(std::chrono::milliseconds timeout) const {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  const std::uint64_t stopSignals =
+      (1u << (SIGINT - 1)) | (1u << (SIGTERM - 1)) | (1u << (SIGHUP - 1));
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigBlk:") &&
+          (std::stoull(line.substr(7), nullptr, 16) & stopSignals) == stopSignals) {
+        return true;
+      }
+    }
+    usleep(1000);
+  }
+  return false;
 }
 
 void MonitorSession::signal(int signalNumber) const { kill(pid_, signalNumber); }

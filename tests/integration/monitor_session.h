@@ -51,6 +51,8 @@ class MonitorSession {
 
   /// Reads output until it holds `count` occurrences of `needle`; false on timeout.
   bool waitFor(std::string_view needle, int count = 1, std::chrono::milliseconds timeout = 15s);
+  /// Waits until the monitor takes stop requests itself (they are blocked for its signalfd).
+  bool waitForStopSubscription(std::chrono::milliseconds timeout = 5s) const;
   void signal(int signalNumber) const;
   void signalGroup(int signalNumber) const;
   /// Reads to the end and reaps the process; returns its wait status.

@@ -1,11 +1,11 @@
 #include "records/csv_logger.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "records/csv_format.h"
 
@@ -28,9 +28,9 @@ TEST(CsvFormat, FileNamesAndLines) {
 class CsvLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ombrilo-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ =
+        fs::temp_directory_path() / ("ombrilo-log-" + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(fs::create_directory(directory_));
     previous_ = fs::current_path();
     fs::current_path(directory_);
   }
@@ -99,9 +99,13 @@ TEST_F(CsvLoggerTest, AFailedOpenIsReportedEachTimeAndRetried) {
   csvLogger log = logger();
   log.Log(5, true);
   log.Log(6, true);
-  const std::string error =
-      "Error opening log file: open log/ping_10_0_0_1_2026_12_14.csv: Not a directory\n";
-  EXPECT_EQ(printed, error + error);
+  // The reason is the system's own words: "Not a directory" here, another text on Windows.
+  const std::string error = "Error opening log file: open " +
+                            pathInDirectory("log", "ping_10_0_0_1_2026_12_14.csv") + ": ";
+  ASSERT_TRUE(printed.starts_with(error)) << printed;
+  const std::string line = printed.substr(0, printed.find('\n') + 1);
+  EXPECT_GT(line.size(), error.size() + 1);
+  EXPECT_EQ(printed, line + line);
   EXPECT_FALSE(log.activeFile);
   EXPECT_EQ(log.currentDate, "");
 
@@ -114,8 +118,8 @@ TEST_F(CsvLoggerTest, ATargetWithANulByteNeverOpensAShorterPath) {
   readings.assign(4, LocalTime{2026, 12, 14, 8, 30, 0});
   csvLogger log = logger(std::string("a\0b", 3));
   log.Log(5, true);
-  EXPECT_NE(printed.find("Invalid argument"), std::string::npos);
-  EXPECT_FALSE(fs::exists("log/ping_a"));
+  EXPECT_TRUE(printed.starts_with("Error opening log file: ")) << printed;
+  EXPECT_TRUE(fs::is_empty("log"));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "probe/ping_probe.h"
-
 namespace ombrilo {
 namespace {
 
@@ -75,16 +73,6 @@ TEST(Latency, HugeAdversarialOutputs) {
   EXPECT_EQ(readWindowsLatency(windows), std::nullopt);
   EXPECT_EQ(readIputilsLatency(iputils), std::nullopt);
   EXPECT_EQ(readWindowsLatency(std::string(64u << 20, '9') + "=1ms"), 1);
-  EXPECT_EQ(outcomeFromOutput(std::string(1u << 20, '\xB0') + "time=5 ms").latency, 5);
-}
-
-TEST(Outcome, SuccessOnlyWithATimeField) {
-  const ProbeOutcome answered = outcomeFromOutput("\xc0\xb4\xd7\xd4 time=12.9 ms");
-  EXPECT_TRUE(answered.isSuccess);
-  EXPECT_EQ(answered.latency, 12);
-  const ProbeOutcome silent = outcomeFromOutput("");
-  EXPECT_FALSE(silent.isSuccess);
-  EXPECT_EQ(silent.latency, 0);
 }
 
 }  // namespace

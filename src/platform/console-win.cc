@@ -1,0 +1,77 @@
+#include <windows.h>
+// after windows.h, which it builds on
+#include <shellapi.h>
+
+#include "platform/console.h"
+#include "platform/wide_text-win.h"
+
+namespace ombrilo {
+namespace {
+
+bool isConsole(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+// The ANSI arguments would lose every character outside the code page.
+std::vector<std::string> commandLineArguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(toUtf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+// A console gets UTF-16, so that Chinese and symbols show whatever its code
+// page; a file or pipe gets the UTF-8 bytes as they are, "\n" line ends included.
+void writeOut(std::string_view utf8) {
+  static const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  static const bool toConsole = isConsole(output);
+  if (toConsole) {
+    const std::wstring wide = toWide(utf8);
+    DWORD written;
+    for (std::size_t done = 0; done < wide.size(); done += written) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+      if (!WriteConsoleW(output, wide.data() + done, chunk, &written, nullptr) || written == 0)
+        return;
+    }
+    return;
+  }
+  while (!utf8.empty()) {
+    DWORD written;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), 1u << 30));
+    if (!WriteFile(output, utf8.data(), chunk, &written, nullptr) || written == 0) return;
+    utf8.remove_prefix(written);
+  }
+}
+
+std::ptrdiff_t readIn(char* buffer, std::size_t capacity) {
+  static const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  static const bool fromConsole = isConsole(input);
+  if (!fromConsole) {
+    DWORD count;
+    if (!ReadFile(input, buffer, static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30)),
+                  &count, nullptr)) {
+      return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  // Console text arrives as UTF-16; what does not fit the caller's buffer waits here.
+  static std::string pending;
+  if (pending.empty()) {
+    wchar_t wide[4096];
+    DWORD count;
+    if (!ReadConsoleW(input, wide, 4096, &count, nullptr)) return -1;
+    pending = toUtf8(std::wstring_view(wide, count));
+    if (pending.empty()) return 0;
+  }
+  const std::size_t count = std::min(capacity, pending.size());
+  pending.copy(buffer, count);
+  pending.erase(0, count);
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+}  // namespace ombrilo

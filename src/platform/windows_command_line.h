@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrilo {
+
+/// One argument quoted so that the Microsoft C runtime's parser (and
+/// CommandLineToArgvW) reads it back exactly, whatever it holds.
+std::string quoteWindowsArgument(std::string_view argument);
+
+/// A whole command line: `program` (a path, which holds no quotes) and the arguments.
+std::string windowsCommandLine(std::string_view program, const std::vector<std::string>& arguments);
+
+}  // namespace ombrilo

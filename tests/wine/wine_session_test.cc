@@ -1,0 +1,169 @@
+// The real ombrilo.exe under Wine: console bytes through a pipe, the CSV log,
+// the search rules and the quoting of the target, against a fake ping.exe;
+// and against Wine's own ping.exe on loopback (WinePing.*, in the namespace
+// that support/with_loopback_namespace.sh makes).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+
+#include "integration/monitor_session.h"
+
+namespace ombrilo::testing {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::string_view banner =
+    "====================================================\n"
+    "    Ombrilo - Tessaline\n"
+    "    v1.7.0 | Auto-Date-Rolling | No-Admin\n"
+    "====================================================\n";
+
+std::string windowsPath(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+class Wine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(OMBRILO_EXE) || !fs::exists(FAKE_PING_EXE) || !fs::exists(wine)) {
+      GTEST_SKIP() << "needs the Windows build (cmake --preset windows) and wine64";
+    }
+    fs::copy_file(FAKE_PING_EXE, scratch.bin() / "ping.exe");
+  }
+
+  // ombrilo.exe with `arguments`; `searchDirectory` goes first on Wine's PATH.
+  SessionOptions options(std::vector<std::string> arguments, const fs::path& searchDirectory,
+                         std::vector<std::string> environment = {}) const {
+    const char* prefix = std::getenv("OMBRILO_WINEPREFIX");
+    environment.insert(environment.end(), {"WINEPREFIX=" + std::string(prefix ? prefix : ""),
+                                           "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+                                           "LANG=C.UTF-8", "HOME=" + scratch.root.string()});
+    if (!searchDirectory.empty()) environment.push_back("WINEPATH=" + windowsPath(searchDirectory));
+    arguments.insert(arguments.begin(), OMBRILO_EXE);
+    return {.arguments = arguments,
+            .searchPath = "/usr/bin:/bin",
+            .environment = environment,
+            .program = wine};
+  }
+
+  Scratch scratch;
+  const std::string wine = "/usr/lib/wine/wine64";
+};
+
+TEST_F(Wine, ConsoleBytesAndCsvThroughAPipe) {
+  MonitorSession session(scratch, options({"https://127.0.0.1/x", "more"}, scratch.bin()));
+  ASSERT_TRUE(session.waitFor("PASS", 2, 60s)) << session.output();
+  session.signal(SIGINT);  // Wine turns it into CTRL_C_EVENT
+  ASSERT_TRUE(session.waitFor("Done. 5s exiting...\n"));
+  const auto reportShown = session.lastOutputAt();
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_GE(std::chrono::steady_clock::now() - reportShown, 4500ms);
+  EXPECT_EQ(withoutStamps(session.output()),
+            std::string(banner) +
+                "\n>>> Monitoring: 127.0.0.1\n>>> Press Ctrl+C to Stop. \n"
+                "----------------------------------------------------\n"
+                "[T] PASS: 23ms\n[T] PASS: 23ms\n"
+                "\n\n================ STATISTICS / 统计报告 ===============\n"
+                "Target / 目标: 127.0.0.1\n"
+                "Packets / 数据包: Sent=2, Recv=2, Loss=0.0%\n"
+                "Latency / 延迟: Min=23ms, Max=23ms, Avg=23.0ms\n"
+                "====================================================\n"
+                "Done. 5s exiting...\n");
+  const auto csv = readFile(onlyLogFile(scratch));
+  ASSERT_TRUE(csv);
+  EXPECT_TRUE(std::regex_match(
+      *csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
+      << *csv;
+  const auto records = scratch.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(recordedArguments(records[0]),
+            (std::vector<std::string>{"-n", "1", "-w", "1500", "127.0.0.1"}));
+}
+
+TEST_F(Wine, PromptAndChineseOutput) {
+  // "来自 127.0.0.1 的回复: 字节=32 时间<1ms TTL=128" in GBK
+  const auto reply = scratch.writeFile("reply",
+                                       "\xc0\xb4\xd7\xd4 127.0.0.1 \xb5\xc4\xbb\xd8\xb8\xb4: "
+                                       "\xd7\xd6\xbd\xda=32 \xca\xb1\xbc\xe4<1ms TTL=128\r\n");
+  SessionOptions withPrompt = options({}, scratch.bin(), {"FAKE_PING_REPLY=" + reply.string()});
+  withPrompt.standardInput = "  \xe4\xb8\xad\xe6\x96\x87.example a\"b \r\n";
+  MonitorSession session(scratch, withPrompt);
+  ASSERT_TRUE(session.waitFor("PASS: 1ms\n", 1, 60s)) << session.output();
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_NE(
+      session.output().find("监控目标 (回车默认 223.5.5.5): \n>>> Monitoring: 中文.example a\"b\n"),
+      std::string::npos)
+      << session.output();
+  EXPECT_EQ(recordedArguments(scratch.records().at(0)).back(), "中文.example a\"b");
+}
+
+struct SearchCase {
+  const char* name;
+  bool pingInWork;
+  bool workFirstOnPath;
+  std::string target;
+  bool started;
+};
+
+class WineSearch : public Wine, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(WineSearch, WhatIsStarted) {
+  if (GetParam().pingInWork) fs::copy_file(FAKE_PING_EXE, scratch.work() / "ping.exe");
+  const fs::path first = GetParam().workFirstOnPath ? scratch.work() : scratch.bin();
+  MonitorSession session(
+      scratch, options({GetParam().target}, GetParam().pingInWork ? first : scratch.bin()));
+  ASSERT_TRUE(session.waitFor("\n[", 1, 60s)) << session.output();
+  ASSERT_TRUE(session.waitFor("\n", 9, 10s));  // through the first result line
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_EQ(scratch.records().empty(), !GetParam().started) << session.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, WineSearch,
+    ::testing::Values(
+        // the working directory's copy is a different file from the one on PATH
+        SearchCase{"WorkingDirectoryCopyIsNotStarted", true, false, "127.0.0.1", false},
+        SearchCase{"WorkingDirectoryIsAlsoFirstOnPath", true, true, "127.0.0.1", true},
+        SearchCase{"TargetThatLooksLikeAnOption", false, false, "-t", false}),
+    [](const auto& row) { return row.param.name; });
+
+// Wine's own ping.exe: "Reply from 127.0.0.1: bytes=32 time<1ms TTL=64".
+class WinePing : public Wine {
+ protected:
+  void SetUp() override {
+    if (std::getenv("OMBRILO_LOOPBACK_NAMESPACE") == nullptr) {
+      GTEST_SKIP() << "run through support/with_loopback_namespace.sh";
+    }
+    Wine::SetUp();
+  }
+};
+
+TEST_F(WinePing, LoopbackAnswers) {
+  MonitorSession session(scratch, options({"127.0.0.1"}, {}));
+  ASSERT_TRUE(session.waitFor("\n[", 2, 60s)) << session.output();
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos)
+      << session.output();
+}
+
+TEST_F(WinePing, DroppedEchoRequestsFail) {
+  MonitorSession session(scratch, options({"127.0.0.2"}, {}));
+  ASSERT_TRUE(session.waitFor("FAIL / 超时 ❌\n", 1, 60s)) << session.output();
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_NE(session.output().find("Recv=0, Loss=100.0%"), std::string::npos) << session.output();
+}
+
+}  // namespace
+}  // namespace ombrilo::testing

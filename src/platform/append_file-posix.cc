@@ -52,11 +52,19 @@ std::optional<std::uint64_t> AppendFile::size() const {
 }
 
 bool AppendFile::append(std::string_view bytes) {
+  const int fd = static_cast<int>(handle_);
   ssize_t written;
   do {
-    written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    written = ::write(fd, bytes.data(), bytes.size());
   } while (written < 0 && errno == EINTR);
-  return written == static_cast<ssize_t>(bytes.size());
+  if (written == static_cast<ssize_t>(bytes.size())) return true;
+  if (written > 0) {
+    // A full disk or a file size limit let only part of it in: take that part
+    // back, so that the file never holds a broken line.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= written) (void)!::ftruncate(fd, end - written);
+  }
+  return false;
 }
 
 void keepRunningPastFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }

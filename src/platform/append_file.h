@@ -23,7 +23,8 @@ class AppendFile {
 
   /// The current size, or nothing if it cannot be determined.
   std::optional<std::uint64_t> size() const;
-  /// Writes `bytes` in one system call; false if it failed or fell short.
+  /// Writes `bytes` in one system call; false if it failed or fell short, in
+  /// which case nothing of them stays in the file.
   bool append(std::string_view bytes);
 
  private:

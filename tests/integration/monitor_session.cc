@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,12 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
     dup2(err[1], STDERR_FILENO);
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     close_range(3, ~0U, 0);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                         static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.user != 0 && (setgid(options.user) != 0 || setuid(options.user) != 0)) _exit(125);
     if (options.startWithSignalsIgnored) {
       for (const int ignored : {SIGINT, SIGQUIT, SIGHUP}) ::signal(ignored, SIG_IGN);
       sigset_t blocked;
@@ -104,7 +111,7 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
 
 MonitorSession::~MonitorSession() {
   if (pid_ > 0) {
-    kill(-pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   if (outFd_ >= 0) close(outFd_);
@@ -177,8 +184,14 @@ bool MonitorSession::waitForStopSubscription(std::chrono::milliseconds timeout) 
   return false;
 }
 
-void MonitorSession::signal(int signalNumber) const { kill(pid_, signalNumber); }
-void MonitorSession::signalGroup(int signalNumber) const { kill(-pid_, signalNumber); }
+void MonitorSession::kill() {
+  ::kill(-pid_, SIGKILL);  // the running ping too
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void MonitorSession::signal(int signalNumber) const { ::kill(pid_, signalNumber); }
+void MonitorSession::signalGroup(int signalNumber) const { ::kill(-pid_, signalNumber); }
 
 int MonitorSession::waitForExit(std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;

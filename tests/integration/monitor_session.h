@@ -41,6 +41,8 @@ struct SessionOptions {
   std::string searchPath;                    // PATH; empty means the scratch "bin"
   std::vector<std::string> environment;      // more "NAME=value" entries
   std::string program = OMBRILO_BINARY;
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, if not negative
+  uid_t user = 0;           // run as this user (and its group), if not root
 };
 
 /// The monitor running in its own process group, its output in a pipe.
@@ -61,6 +63,8 @@ class MonitorSession {
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
   pid_t pid() const { return pid_; }
+  /// Ends the process at once, as a crash or a power cut would.
+  void kill();
   /// When the output was last seen to grow.
   std::chrono::steady_clock::time_point lastOutputAt() const { return lastOutputAt_; }
 

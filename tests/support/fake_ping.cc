@@ -7,6 +7,7 @@
 //     args=<hex>,<hex>...
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +67,8 @@ void record(const char* path, int argc, char** argv) {
     line.append(hex(argv[i]));
   }
   line += "\n";
+  // The test may set a file size limit for the monitor, which we inherit.
+  signal(SIGXFSZ, SIG_IGN);
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     (void)!write(fd, line.data(), line.size());

@@ -41,17 +41,20 @@ int wmain(int argc, wchar_t** argv) {
       line.append(hex(utf8(argv[i])));
     }
     line.push_back('\n');
-    const HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     writeAll(file, line);
     CloseHandle(file);
   }
-  std::string reply = "\r\nPinging 127.0.0.1 with 32 bytes of data:\r\nReply from 127.0.0.1: bytes=32 time=23ms TTL=64\r\n";
+  std::string reply =
+      "\r\nPinging 127.0.0.1 with 32 bytes of data:\r\nReply from 127.0.0.1: bytes=32 time=23ms "
+      "TTL=64\r\n";
   if (const wchar_t* path = _wgetenv(L"FAKE_PING_REPLY")) {
     reply.clear();
     if (FILE* file = _wfopen(path, L"rb")) {
       char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) reply.append(buffer, n);
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        reply.append(buffer, n);
       std::fclose(file);
     }
   }

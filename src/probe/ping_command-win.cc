@@ -12,6 +12,8 @@ std::optional<PingCommand> pingCommand(const std::string& targetHost) {
 
 std::vector<std::string> pingEnvironment() { return {}; }
 
-std::optional<double> readPingLatency(std::string_view output) { return readWindowsLatency(output); }
+std::optional<double> readPingLatency(std::string_view output) {
+  return readWindowsLatency(output);
+}
 
 }  // namespace ombrilo

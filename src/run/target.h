@@ -9,7 +9,7 @@ namespace ombrilo {
 
 /// Lines of this many bytes or more (a carriage return counted, the line feed
 /// not) are no answer.
-inline constexpr std::size_t maxAnswerBytes = 64 * 1024;
+inline constexpr std::size_t maxAnswerBytes = std::size_t{64} * 1024;
 
 /// Reads bytes for as long as `readSome` returns more (0 means the end of
 /// input, a negative count an error).

@@ -1,0 +1,183 @@
+// Whole-process figures for ombrilo against an instant fake ping, beside the
+// floor (bench/floor.c) and the shell loop most users would write instead.
+// All three run 20 probes side by side; several runs, medians printed.
+//
+//   build/bench/bench/process_bench [runs]
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "integration/monitor_session.h"
+
+using namespace ombrilo::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int probes = 20;
+
+struct Reading {
+  double cpuNs = 0;
+  double voluntary = 0;
+  double involuntary = 0;
+  double peakRssKiB = 0;
+  double rssAnonKiB = 0;
+};
+
+Reading read(pid_t pid) {
+  Reading reading;
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  schedstat >> reading.cpuNs;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; status >> key;) {
+    double value = 0;
+    if (key == "voluntary_ctxt_switches:")
+      status >> reading.voluntary;
+    else if (key == "nonvoluntary_ctxt_switches:")
+      status >> reading.involuntary;
+    else if (key == "VmHWM:")
+      status >> reading.peakRssKiB;
+    else if (key == "RssAnon:")
+      status >> reading.rssAnonKiB;
+    else
+      (void)value;
+  }
+  return reading;
+}
+
+struct Figures {
+  double cpuUsPerProbe, voluntaryPerProbe, involuntaryPerProbe, peakRssKiB, rssAnonKiB;
+  double medianDeviationMs, worstDeviationMs, driftMs, stopLatencyMs;
+};
+
+struct Subject {
+  std::string name;
+  SessionOptions options;
+  std::string reportMarker;
+  std::unique_ptr<Scratch> scratch = std::make_unique<Scratch>();
+  std::unique_ptr<MonitorSession> session;
+  Reading afterFirst;
+  Reading afterLast;
+  Figures figures{};
+};
+
+void waitForRecords(const Scratch& scratch, std::size_t count) {
+  while (scratch.records().size() < count) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(1000ms);  // the probe's line is written, the loop waits again
+}
+
+Figures finish(Subject& subject) {
+  const double perProbe = probes - 1;
+  Figures f{};
+  f.cpuUsPerProbe = (subject.afterLast.cpuNs - subject.afterFirst.cpuNs) / perProbe / 1000;
+  f.voluntaryPerProbe = (subject.afterLast.voluntary - subject.afterFirst.voluntary) / perProbe;
+  f.involuntaryPerProbe =
+      (subject.afterLast.involuntary - subject.afterFirst.involuntary) / perProbe;
+  f.peakRssKiB = subject.afterLast.peakRssKiB;
+  f.rssAnonKiB = subject.afterLast.rssAnonKiB;
+
+  // Start times against the 3 s grid through the first probe.
+  std::vector<double> starts;
+  for (const std::string& record : subject.scratch->records()) {
+    starts.push_back(std::stod(recordField(record, "start_ns")) / 1e6);
+  }
+  std::vector<double> deviations;
+  for (std::size_t k = 1; k < starts.size() && k < probes; ++k) {
+    deviations.push_back(std::abs(starts[k] - (starts[0] + 3000.0 * static_cast<double>(k))));
+  }
+  f.driftMs =
+      starts.size() >= probes ? starts[probes - 1] - (starts[0] + 3000.0 * (probes - 1)) : 0;
+  std::sort(deviations.begin(), deviations.end());
+  f.medianDeviationMs = deviations.empty() ? 0 : deviations[deviations.size() / 2];
+  f.worstDeviationMs = deviations.empty() ? 0 : deviations.back();
+
+  const auto interrupted = std::chrono::steady_clock::now();
+  subject.session->signal(SIGINT);
+  subject.session->waitFor(subject.reportMarker, 1, 10s);
+  f.stopLatencyMs =
+      std::chrono::duration<double, std::milli>(subject.session->lastOutputAt() - interrupted)
+          .count();
+  subject.session->waitForExit(10s);
+  return f;
+}
+
+std::vector<Figures> runOnce() {
+  std::vector<Subject> subjects;
+  subjects.push_back({"ombrilo", {.arguments = {"127.0.0.1"}}, "STATISTICS"});
+  subjects.push_back({"floor (C)", {.program = FLOOR_BINARY}, "report"});
+  subjects.push_back({"shell loop", {}, "report"});
+  subjects[2].options.program = "/bin/sh";
+  subjects[2].options.arguments = {"-c",
+                                   "trap 'echo report; exit 0' INT; while :; do ping -c 1 -W 1.5 "
+                                   "-- 127.0.0.1 | grep -o 'time=[0-9.]*'; "
+                                   "echo \"$(date +%T),x\" >> log.csv; sleep 3; done"};
+  for (Subject& subject : subjects) {
+    subject.options.searchPath = subject.scratch->bin().string() + ":/usr/bin:/bin";
+    subject.session = std::make_unique<MonitorSession>(*subject.scratch, subject.options);
+  }
+  for (Subject& subject : subjects) waitForRecords(*subject.scratch, 1);
+  for (Subject& subject : subjects) subject.afterFirst = read(subject.session->pid());
+  for (Subject& subject : subjects) waitForRecords(*subject.scratch, probes);
+  for (Subject& subject : subjects) subject.afterLast = read(subject.session->pid());
+  std::vector<Figures> figures;
+  for (Subject& subject : subjects) figures.push_back(finish(subject));
+  return figures;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unshare(CLONE_NEWNET);  // the fake ping needs no network; as root, take none
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::vector<std::vector<Figures>> all;
+  for (int run = 0; run < runs; ++run) {
+    std::fprintf(stderr, "run %d of %d (about 65 s)...\n", run + 1, runs);
+    all.push_back(runOnce());
+  }
+  const auto column = [&](std::size_t subject, double Figures::*field) {
+    std::vector<double> values;
+    for (const auto& run : all) values.push_back(run[subject].*field);
+    return median(values);
+  };
+  struct Row {
+    const char* name;
+    double Figures::*field;
+    const char* goal;
+  };
+  const Row rows[] = {
+      {"own CPU per probe (us)", &Figures::cpuUsPerProbe, "<= 1.5 x floor"},
+      {"voluntary switches per probe", &Figures::voluntaryPerProbe, "<= floor + 1"},
+      {"involuntary switches per probe", &Figures::involuntaryPerProbe, ""},
+      {"peak RSS (KiB)", &Figures::peakRssKiB, ""},
+      {"RssAnon (KiB)", &Figures::rssAnonKiB, "<= 512"},
+      {"tick deviation, median (ms)", &Figures::medianDeviationMs, "< 2"},
+      {"tick deviation, worst (ms)", &Figures::worstDeviationMs, "< 20"},
+      {"drift over 19 periods (ms)", &Figures::driftMs, "none"},
+      {"stop latency (ms)", &Figures::stopLatencyMs, "< 10"},
+  };
+  std::printf("Medians of %d runs, %d probes each, steady state (after the first probe)\n\n", runs,
+              probes);
+  std::printf("%-32s %12s %12s %12s %9s   %s\n", "figure", "ombrilo", "floor (C)", "shell loop",
+              "ombrilo/floor", "goal");
+  for (const Row& row : rows) {
+    const double ours = column(0, row.field);
+    const double floor = column(1, row.field);
+    std::printf("%-32s %12.2f %12.2f %12.2f %9.2f       %s\n", row.name, ours, floor,
+                column(2, row.field), floor != 0 ? ours / floor : 0.0, row.goal);
+  }
+  return 0;
+}

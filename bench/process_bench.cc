@@ -120,9 +120,11 @@ std::vector<Figures> runOnce() {
                                    "trap 'echo report; exit 0' INT; while :; do ping -c 1 -W 1.5 "
                                    "-- 127.0.0.1 | grep -o 'time=[0-9.]*'; "
                                    "echo \"$(date +%T),x\" >> log.csv; sleep 3; done"};
+  // A second apart, so that their probes never compete for the processors.
   for (Subject& subject : subjects) {
     subject.options.searchPath = subject.scratch->bin().string() + ":/usr/bin:/bin";
     subject.session = std::make_unique<MonitorSession>(*subject.scratch, subject.options);
+    std::this_thread::sleep_for(1s);
   }
   for (Subject& subject : subjects) waitForRecords(*subject.scratch, 1);
   for (Subject& subject : subjects) subject.afterFirst = read(subject.session->pid());

@@ -1,0 +1,108 @@
+#include "report/json_output.h"
+
+#include <cstdio>
+
+namespace ombrilo::report {
+namespace {
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out.append(escape);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+
+std::string optionalNumber(const std::optional<double>& value) {
+  return value ? number(*value) : "null";
+}
+
+std::string latencyObject(const std::optional<LatencyFigures>& latency) {
+  if (!latency) return "null";
+  return "{\"min\": " + number(latency->min) + ", \"average\": " + number(latency->average) +
+         ", \"max\": " + number(latency->max) + ", \"p50\": " + number(latency->p50) +
+         ", \"p95\": " + number(latency->p95) + ", \"p99\": " + number(latency->p99) +
+         ", \"jitter\": " + number(latency->jitter) + "}";
+}
+
+template <typename Span>
+std::string spans(const std::vector<Span>& items, bool withProbes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Span& item = items[i];
+    out += (i ? ",\n        " : "\n        ");
+    out += "{\"start\": " + quoted(localTimestamp(item.start)) +
+           ", \"end\": " + quoted(localTimestamp(item.end)) +
+           ", \"durationSeconds\": " + std::to_string(item.duration());
+    if constexpr (requires { item.probesLost; }) {
+      if (withProbes) out += ", \"probesLost\": " + std::to_string(item.probesLost);
+    }
+    out += "}";
+  }
+  return out + "]";
+}
+
+std::string hoursArray(const std::array<HourFigures, 24>& hours) {
+  std::string out = "[";
+  for (std::size_t hour = 0; hour < hours.size(); ++hour) {
+    const HourFigures& h = hours[hour];
+    out += (hour ? ",\n        " : "\n        ");
+    out += "{\"hour\": " + std::to_string(hour) + ", \"probes\": " + std::to_string(h.probes) +
+           ", \"lost\": " + std::to_string(h.lost) +
+           ", \"lossPercent\": " + number(h.lossPercent()) + ", \"p50\": " + optionalNumber(h.p50) +
+           ", \"p95\": " + optionalNumber(h.p95) + ", \"p99\": " + optionalNumber(h.p99) + "}";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string renderJson(const Report& report) {
+  std::string out = "{\n  \"generatedAt\": " + quoted(report.generatedAt) +
+                    ",\n  \"utcOffsetOfReportMachine\": " + quoted(report.utcOffset) +
+                    ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
+                    ",\n  \"windowStart\": " + quoted(localTimestamp(report.windowStart)) +
+                    ",\n  \"windowEnd\": " + quoted(localTimestamp(report.windowEnd)) +
+                    ",\n  \"targets\": [";
+  for (std::size_t i = 0; i < report.targets.size(); ++i) {
+    const TargetData& data = report.targets[i];
+    const TargetAnalysis& a = data.analysis;
+    out += (i ? ",\n    {" : "\n    {");
+    out += "\n      \"target\": " + quoted(a.target) +
+           ",\n      \"fileNameTarget\": " + quoted(data.nameTarget) +
+           ",\n      \"files\": " + std::to_string(data.files) +
+           ",\n      \"unparsedLines\": " + std::to_string(data.unparsedLines) +
+           ",\n      \"firstProbe\": " + (a.probes ? quoted(localTimestamp(a.first)) : "null") +
+           ",\n      \"lastProbe\": " + (a.probes ? quoted(localTimestamp(a.last)) : "null") +
+           ",\n      \"probes\": " + std::to_string(a.probes) +
+           ",\n      \"answered\": " + std::to_string(a.answered) +
+           ",\n      \"lost\": " + std::to_string(a.lost()) +
+           ",\n      \"lossPercent\": " + number(a.lossPercent()) +
+           ",\n      \"latencyMs\": " + latencyObject(a.latency) +
+           ",\n      \"outages\": " + spans(a.outages, true) +
+           ",\n      \"gaps\": " + spans(a.gaps, false) +
+           ",\n      \"hours\": " + hoursArray(a.hours) + "\n    }";
+  }
+  return out + "\n  ]\n}\n";
+}
+
+}  // namespace ombrilo::report

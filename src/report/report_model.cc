@@ -1,0 +1,30 @@
+#include "report/report_model.h"
+
+#include <cstdio>
+
+namespace ombrilo::report {
+
+std::string localTimestamp(std::int64_t seconds) {
+  const std::int64_t day = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const auto second = static_cast<int>(seconds - day * 86400);
+  char time[32];
+  std::snprintf(time, sizeof time, " %02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
+  return isoDate(day) + time;
+}
+
+std::string durationText(std::int64_t seconds) {
+  char text[48];
+  if (seconds < 60) {
+    std::snprintf(text, sizeof text, "%d s", static_cast<int>(seconds));
+  } else if (seconds < 3600) {
+    std::snprintf(text, sizeof text, "%d min %02d s", static_cast<int>(seconds / 60),
+                  static_cast<int>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld h %02d min %02d s",
+                  static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                  static_cast<int>(seconds % 60));
+  }
+  return text;
+}
+
+}  // namespace ombrilo::report

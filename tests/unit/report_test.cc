@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "report/analysis.h"
+#include "report/html_page.h"
+#include "report/log_data.h"
+#include "report/timeline.h"
+
+namespace ombrilo::report {
+namespace {
+
+const std::int64_t day = dayNumber(2026, 12, 14);
+std::int64_t at(int hour, int minute, int second) {
+  return day * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+TEST(ReportFiles, NamesGiveTargetAndDay) {
+  const auto parsed = parseLogFileName("ping_192_168_1_1_2026_12_14.csv");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->target, "192_168_1_1");
+  EXPECT_EQ(parsed->day, day);
+  EXPECT_EQ(parseLogFileName("ping__2026_12_14.csv")->target, "");
+  EXPECT_EQ(parseLogFileName("ping_host:8080_2026_12_14.csv")->target, "host:8080");
+  for (const char* bad : {"ping_x_2026_02_30.csv", "ping_x_2026_12_14.txt", "ping_2026_12_14.csv",
+                          "x_2026_12_14.csv", "ping_x_2026-12-14.csv", "ping_x_26_12_14.csv"}) {
+    EXPECT_FALSE(parseLogFileName(bad)) << bad;
+  }
+  EXPECT_EQ(isoDate(day), "2026-12-14");
+  EXPECT_EQ(parseIsoDate("2024-02-29"), dayNumber(2024, 2, 29));
+  EXPECT_FALSE(parseIsoDate("2026-13-01"));
+}
+
+TEST(ReportFiles, TargetsReadBackAsAddressesOnlyWhenUnambiguous) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"192_168_1_1", "192.168.1.1"}, {"10_0_0_255", "10.0.0.255"},
+      {"256_1_1_1", "256_1_1_1"},     {"1_2_3", "1_2_3"},
+      {"1_2_3_4_5", "1_2_3_4_5"},     {"01_2_3_4", "01_2_3_4"},
+      {"example_com", "example_com"}, {"", ""},
+      {"1__2_3", "1__2_3"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(displayTarget(name), shown) << name;
+}
+
+TEST(ReportFiles, CsvLines) {
+  EXPECT_EQ(parseCsvLine("12:00:03,23.00")->secondOfDay, 43203);
+  EXPECT_EQ(parseCsvLine("12:00:03,23.00")->latency, 23.0f);
+  EXPECT_EQ(parseCsvLine("00:00:00,-1.00")->latency, -1.0f);
+  EXPECT_EQ(parseCsvLine("23:59:59,12345.00")->latency, 12345.0f);
+  for (const char* bad : {"", "Timestamp,Latency_ms", "24:00:00,1.00", "12:60:00,1.00",
+                          "12:00:03,23.0", "12:00:03,abc", "12:00:03,23.00\r", "12:00:03;23.00",
+                          "1:00:03,23.00", "12:00:03,-2.00", "12:00:03,+1.00", "12:00:03,1.00,x"}) {
+    EXPECT_FALSE(parseCsvLine(bad)) << bad;
+  }
+}
+
+TEST(ReportFiles, FilesSkipWhatDoesNotParseAndMoveTheMidnightLine) {
+  std::vector<Probe> probes;
+  const std::string file =
+      "Timestamp,Latency_ms\n23:59:54,5.00\ngarbage\nTimestamp,Latency_ms\n23:59:57,-1.00\n00:00:"
+      "00,7.00\n00:00:0";
+  EXPECT_EQ(parseLogFile(file, day, probes), 3u);  // garbage, second header, partial last line
+  ASSERT_EQ(probes.size(), 3u);
+  EXPECT_EQ(probes[0].time, at(23, 59, 54));
+  EXPECT_TRUE(probes[1].lost());
+  EXPECT_EQ(probes[2].time, at(24, 0, 0));  // belongs to the next day
+  EXPECT_EQ(probes[2].latency, 7.0f);
+}
+
+std::vector<Probe> series(std::int64_t start, const std::vector<float>& latencies, int step = 3) {
+  std::vector<Probe> probes;
+  for (std::size_t i = 0; i < latencies.size(); ++i) {
+    probes.push_back({start + static_cast<std::int64_t>(i) * step, latencies[i]});
+  }
+  return probes;
+}
+
+TEST(ReportAnalysis, CountsPercentilesAndJitter) {
+  const auto a = analyse("t", series(at(8, 0, 0), {10, 20, -1, 30, 40, -1, -1, 10}));
+  EXPECT_EQ(a.probes, 8);
+  EXPECT_EQ(a.answered, 5);
+  EXPECT_DOUBLE_EQ(a.lossPercent(), 37.5);
+  ASSERT_TRUE(a.latency);
+  EXPECT_EQ(a.latency->min, 10);
+  EXPECT_EQ(a.latency->max, 40);
+  EXPECT_DOUBLE_EQ(a.latency->average, 22);
+  EXPECT_EQ(a.latency->p50, 20);  // nearest rank: 3rd of 10 10 20 30 40
+  EXPECT_EQ(a.latency->p95, 40);
+  // |20-10| + |30-20| + |40-30| + |10-40|, over four steps between answers
+  EXPECT_DOUBLE_EQ(a.latency->jitter, 15);
+  EXPECT_EQ(a.hours[8].probes, 8);
+  EXPECT_EQ(a.hours[8].lost, 3);
+  EXPECT_FALSE(analyse("t", series(at(8, 0, 0), {-1, -1})).latency);
+}
+
+TEST(ReportAnalysis, PercentilesByNearestRank) {
+  std::vector<float> hundred;
+  for (int i = 100; i >= 1; --i) hundred.push_back(static_cast<float>(i));
+  EXPECT_EQ(percentile(hundred, 0.50), 50);
+  EXPECT_EQ(percentile(hundred, 0.95), 95);
+  EXPECT_EQ(percentile(hundred, 0.99), 99);
+  std::vector<float> one{7};
+  EXPECT_EQ(percentile(one, 0.99), 7);
+}
+
+TEST(ReportAnalysis, OutagesAndGapsAreKeptApart) {
+  std::vector<Probe> probes = series(at(9, 0, 0), {5, -1, -1, 5, -1});
+  // The monitor stops for a minute while the host is down, then finds it down again.
+  const auto later = series(at(9, 1, 12), {-1, -1, 5});
+  probes.insert(probes.end(), later.begin(), later.end());
+  const auto a = analyse("t", probes);
+  ASSERT_EQ(a.outages.size(), 3u);
+  EXPECT_EQ(a.outages[0].start, at(9, 0, 3));
+  EXPECT_EQ(a.outages[0].end, at(9, 0, 9));
+  EXPECT_EQ(a.outages[0].probesLost, 2);
+  EXPECT_EQ(a.outages[1].probesLost, 1);  // ended by the gap, not joined across it
+  EXPECT_EQ(a.outages[2].start, at(9, 1, 12));
+  EXPECT_EQ(a.outages[2].duration(), 6);
+  ASSERT_EQ(a.gaps.size(), 1u);
+  EXPECT_EQ(a.gaps[0].start, at(9, 0, 12));
+  EXPECT_EQ(a.gaps[0].end, at(9, 1, 12));
+  // Six seconds between probes (one missed tick) is still no gap.
+  EXPECT_TRUE(analyse("t", series(at(9, 0, 0), {5, 5}, 6)).gaps.empty());
+  EXPECT_EQ(analyse("t", series(at(9, 0, 0), {5, 5}, 7)).gaps.size(), 1u);
+}
+
+TEST(ReportTimeline, ColumnsHoldRangeAndMedian) {
+  const auto probes = series(at(0, 0, 0), {1, 9, 5, -1, -1, -1});
+  const auto columns = downsample(probes, at(0, 0, 0), at(0, 0, 18), 2);
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0].probes, 3);
+  EXPECT_EQ(columns[0].min, 1);
+  EXPECT_EQ(columns[0].median, 5);
+  EXPECT_EQ(columns[0].max, 9);
+  EXPECT_FALSE(columns[1].answered());
+  EXPECT_EQ(columns[1].lost, 3);
+}
+
+TEST(ReportPage, TargetsFromFileNamesStayText) {
+  Report report;
+  report.targets.push_back({});
+  report.targets[0].nameTarget = "<script>alert(1)</script>";
+  report.targets[0].probes = series(at(0, 0, 0), {5, -1});
+  report.targets[0].analysis = analyse("<script>alert(1)</script>\"'&", report.targets[0].probes);
+  report.windowStart = at(0, 0, 0);
+  report.windowEnd = at(24, 0, 0);
+  const std::string html = renderHtml(report);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ombrilo::report

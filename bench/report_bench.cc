@@ -49,9 +49,9 @@ Run runReport(const fs::path& directory) {
 void measure(const char* title, std::vector<std::string> targets) {
   const fs::path directory =
       fs::temp_directory_path() / ("ombrilo-report-bench-" + std::to_string(getpid()));
-  ombrilo::bench::SampleSpec spec;
-  spec.targets = std::move(targets);
-  const std::size_t lines = ombrilo::bench::writeSampleLogs((directory / "log").string(), spec);
+  ombrilo::bench::SampleShape shape;
+  shape.targets = std::move(targets);
+  const std::size_t lines = ombrilo::bench::writeSampleLogs((directory / "log").string(), shape);
   std::size_t files = 0;
   std::uintmax_t bytes = 0;
   for (const auto& entry : fs::directory_iterator(directory / "log")) {

@@ -36,28 +36,28 @@ void nextDay(int& year, int& month, int& day) {
 
 }  // namespace
 
-std::size_t writeSampleLogs(const std::string& directory, const SampleSpec& spec) {
+std::size_t writeSampleLogs(const std::string& directory, const SampleShape& shape) {
   std::filesystem::create_directories(directory);
   std::size_t lines = 0;
-  for (std::size_t t = 0; t < spec.targets.size(); ++t) {
-    Random random{spec.seed + static_cast<std::uint32_t>(t) * 7919};
-    const bool internet = spec.targets.size() == 1 || t > 0;  // with two, the first is the gateway
-    std::string safe = spec.targets[t];
+  for (std::size_t t = 0; t < shape.targets.size(); ++t) {
+    Random random{shape.seed + static_cast<std::uint32_t>(t) * 7919};
+    const bool internet = shape.targets.size() == 1 || t > 0;  // with two, the first is the gateway
+    std::string safe = shape.targets[t];
     std::replace(safe.begin(), safe.end(), '.', '_');
-    int year = spec.year, month = spec.month, day = spec.day;
+    int year = shape.year, month = shape.month, day = shape.day;
     int burstLeft = 0;
-    for (int d = 0; d < spec.days; ++d, nextDay(year, month, day)) {
+    for (int d = 0; d < shape.days; ++d, nextDay(year, month, day)) {
       char name[256];
       std::snprintf(name, sizeof name, "%s/ping_%s_%04d_%02d_%02d.csv", directory.c_str(),
                     safe.c_str(), year, month, day);
       std::string content = "Timestamp,Latency_ms\n";
       // Some days the machine sleeps for a while.
-      const int runSeconds = (spec.lastHour - spec.firstHour) * 3600;
+      const int runSeconds = (shape.lastHour - shape.firstHour) * 3600;
       const int sleepFrom =
-          d % 5 == 1 ? spec.firstHour * 3600 + static_cast<int>(random.unit() * runSeconds / 2)
+          d % 5 == 1 ? shape.firstHour * 3600 + static_cast<int>(random.unit() * runSeconds / 2)
                      : -1;
       const int sleepTo = sleepFrom < 0 ? -1 : sleepFrom + 40 * 60;
-      for (int second = spec.firstHour * 3600 + 3; second < spec.lastHour * 3600; second += 3) {
+      for (int second = shape.firstHour * 3600 + 3; second < shape.lastHour * 3600; second += 3) {
         if (second >= sleepFrom && second < sleepTo) continue;
         const double hour = second / 3600.0;
         const bool evening = hour >= 19 && hour < 23;

@@ -6,7 +6,7 @@
 
 namespace ombrilo::bench {
 
-struct SampleSpec {
+struct SampleShape {
   std::vector<std::string> targets = {"192.168.1.1", "223.5.5.5"};
   int year = 2026, month = 11, day = 1;  // first day
   int days = 31;
@@ -17,6 +17,6 @@ struct SampleSpec {
 /// Writes daily CSV logs as the monitor would, with evening congestion,
 /// bursts of loss on the internet host and a few stretches without data.
 /// Returns the number of probe lines written.
-std::size_t writeSampleLogs(const std::string& directory, const SampleSpec& spec);
+std::size_t writeSampleLogs(const std::string& directory, const SampleShape& shape);
 
 }  // namespace ombrilo::bench

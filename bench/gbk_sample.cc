@@ -1,30 +1,20 @@
 #include "gbk_sample.h"
 
+#include "xorshift.h"
+
 namespace ombrilo::bench {
 namespace {
 
-// xorshift32: the same numbers on every platform and library.
-struct Random {
-  std::uint32_t state;
-  std::uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  std::uint32_t below(std::uint32_t bound) { return next() % bound; }
-};
-
 // GB2312 level 1, the most common characters: rows 0xB0-0xD7, cells 0xA1-0xFE
 // (row 0xD7 ends at 0xF9).
-void appendCommonCharacter(std::string& out, Random& random) {
+void appendCommonCharacter(std::string& out, Xorshift& random) {
   const auto lead = static_cast<char>(0xB0 + random.below(0xD8 - 0xB0));
   const std::uint32_t cells = lead == static_cast<char>(0xD7) ? 0xF9 - 0xA1 + 1 : 0xFE - 0xA1 + 1;
   out.push_back(lead);
   out.push_back(static_cast<char>(0xA1 + random.below(cells)));
 }
 
-std::string address(Random& random) {
+std::string address(Xorshift& random) {
   return "10." + std::to_string(random.below(256)) + "." + std::to_string(random.below(256)) + "." +
          std::to_string(1 + random.below(254));
 }
@@ -32,7 +22,7 @@ std::string address(Random& random) {
 }  // namespace
 
 std::string makeGbkSample(std::size_t bytes, std::uint32_t seed) {
-  Random random{seed};
+  Xorshift random{seed};
   std::string out;
   out.reserve(bytes + 128);
   std::size_t chinese = 0;

@@ -71,7 +71,7 @@ struct Subject {
 };
 
 void waitForRecords(const Scratch& scratch, std::size_t count) {
-  while (scratch.records().size() < count) std::this_thread::sleep_for(20ms);
+  scratch.waitForRecords(count, 120s);
   std::this_thread::sleep_for(1000ms);  // the probe's line is written, the loop waits again
 }
 

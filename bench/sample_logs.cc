@@ -6,19 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "xorshift.h"
+
 namespace ombrilo::bench {
 namespace {
-
-struct Random {
-  std::uint32_t state;
-  std::uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  double unit() { return next() / 4294967296.0; }
-};
 
 bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -40,7 +31,7 @@ std::size_t writeSampleLogs(const std::string& directory, const SampleShape& sha
   std::filesystem::create_directories(directory);
   std::size_t lines = 0;
   for (std::size_t t = 0; t < shape.targets.size(); ++t) {
-    Random random{shape.seed + static_cast<std::uint32_t>(t) * 7919};
+    Xorshift random{shape.seed + static_cast<std::uint32_t>(t) * 7919};
     const bool internet = shape.targets.size() == 1 || t > 0;  // with two, the first is the gateway
     std::string safe = shape.targets[t];
     std::replace(safe.begin(), safe.end(), '.', '_');

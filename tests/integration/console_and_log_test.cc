@@ -33,8 +33,6 @@ std::string report(std::string_view target, std::string_view packets, std::strin
   return text + "====================================================\nDone. 5s exiting...\n";
 }
 
-bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
 TEST(Session, TwoProbesThenInterruptGiveExactConsoleAndCsv) {
   Scratch scratch;
   // Started the way a shell starts a background job, with SIGINT ignored: the

@@ -17,17 +17,6 @@ namespace ombrilo::testing {
 namespace {
 namespace fs = std::filesystem;
 
-int count(std::string_view text, std::string_view needle) {
-  int found = 0;
-  for (auto pos = text.find(needle); pos != std::string_view::npos;
-       pos = text.find(needle, pos + 1)) {
-    ++found;
-  }
-  return found;
-}
-
-bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
 const std::regex wholeLog("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,(23\\.00|-1\\.00)\n)*");
 
 TEST(Fault, FileSizeLimitStopsTheLogButNotTheMonitor) {
@@ -41,7 +30,7 @@ TEST(Fault, FileSizeLimitStopsTheLogButNotTheMonitor) {
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
   EXPECT_TRUE(std::regex_match(*csv, wholeLog)) << *csv;
-  EXPECT_EQ(count(*csv, "\n"), 3);
+  EXPECT_EQ(occurrences(*csv, "\n"), 3);
 }
 
 TEST(Fault, LogDirectoryWithoutWritePermission) {
@@ -58,8 +47,8 @@ TEST(Fault, LogDirectoryWithoutWritePermission) {
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 2)) << session.output();
   session.signal(SIGINT);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
-  EXPECT_EQ(count(session.output(), "Error opening log file: open log/ping_127_0_0_1_"), 2);
-  EXPECT_EQ(count(session.output(), ".csv: Permission denied\n"), 2);
+  EXPECT_EQ(occurrences(session.output(), "Error opening log file: open log/ping_127_0_0_1_"), 2);
+  EXPECT_EQ(occurrences(session.output(), ".csv: Permission denied\n"), 2);
   EXPECT_TRUE(fs::is_empty(scratch.work() / "log"));
 }
 
@@ -78,15 +67,15 @@ TEST(Fault, KilledAtRandomMomentsAndRestarted) {
     std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
     session.kill();
     session.waitFor("never", 1, 100ms);  // collect what was printed before the kill
-    reported += count(session.output(), "PASS: 23ms\n");
+    reported += occurrences(session.output(), "PASS: 23ms\n");
 
     const auto csv = readFile(onlyLogFile(scratch));
     if (!csv) continue;
     ASSERT_TRUE(std::regex_match(*csv, wholeLog)) << "after kill " << kill << ":\n" << *csv;
-    const int lines = count(*csv, ",23.00\n");
+    const int lines = occurrences(*csv, ",23.00\n");
     // The console line follows the log line, so a kill may fall between them.
-    EXPECT_GE(lines - logged, count(session.output(), "PASS: 23ms\n"));
-    EXPECT_LE(lines - logged, count(session.output(), "PASS: 23ms\n") + 1);
+    EXPECT_GE(lines - logged, occurrences(session.output(), "PASS: 23ms\n"));
+    EXPECT_LE(lines - logged, occurrences(session.output(), "PASS: 23ms\n") + 1);
     logged = lines;
   }
   EXPECT_GE(logged, reported);

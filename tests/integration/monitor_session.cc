@@ -47,6 +47,17 @@ std::vector<std::string> Scratch::records() const {
   return lines;
 }
 
+bool Scratch::waitForRecords(std::size_t count, std::chrono::milliseconds timeout) const {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (records().size() < count) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    usleep(10000);
+  }
+  return true;
+}
+
+bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
 MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
   int out[2];
   int err[2];
@@ -147,7 +158,7 @@ bool MonitorSession::readMore(std::chrono::steady_clock::time_point until) {
   return true;
 }
 
-static int occurrences(std::string_view text, std::string_view needle) {
+int occurrences(std::string_view text, std::string_view needle) {
   int count = 0;
   for (std::size_t pos = text.find(needle); pos != std::string_view::npos;
        pos = text.find(needle, pos + needle.size())) {

@@ -31,6 +31,8 @@ class Scratch {
   std::filesystem::path writeFile(const std::string& name, std::string_view bytes) const;
   /// One entry per run of the fake ping.
   std::vector<std::string> records() const;
+  /// Waits until the fake ping has started `count` times; false on timeout.
+  bool waitForRecords(std::size_t count, std::chrono::milliseconds timeout = 15s) const;
 };
 
 struct SessionOptions {
@@ -79,6 +81,12 @@ class MonitorSession {
   std::string errors_;
   std::chrono::steady_clock::time_point lastOutputAt_;
 };
+
+/// How often `needle` occurs in `text`.
+int occurrences(std::string_view text, std::string_view needle);
+
+/// Whether a wait status says the process exited with status 0.
+bool exitedWithZero(int status);
 
 /// Output with every "[HH:MM:SS]" stamp replaced by "[T]".
 std::string withoutStamps(std::string_view output);

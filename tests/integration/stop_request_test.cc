@@ -11,17 +11,6 @@
 namespace ombrilo::testing {
 namespace {
 
-int count(std::string_view text, std::string_view needle) {
-  int found = 0;
-  for (auto pos = text.find(needle); pos != std::string_view::npos;
-       pos = text.find(needle, pos + 1)) {
-    ++found;
-  }
-  return found;
-}
-
-bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
 class StopWhileIdle : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopWhileIdle, PrintsTheReportAndExitsWithZero) {
@@ -51,9 +40,7 @@ TEST(Stop, DuringAProbeLetsThatProbeFinishFirst) {
   Scratch scratch;
   MonitorSession session(scratch,
                          {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1500"}});
-  for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
-    std::this_thread::sleep_for(10ms);
-  }
+  ASSERT_TRUE(scratch.waitForRecords(1));
   session.signal(SIGTERM);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
   EXPECT_NE(withoutStamps(session.output()).find("[T] PASS: 23ms\n\n\n====="), std::string::npos)
@@ -61,31 +48,27 @@ TEST(Stop, DuringAProbeLetsThatProbeFinishFirst) {
   EXPECT_NE(session.output().find("Sent=1, Recv=1"), std::string::npos);
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
-  EXPECT_EQ(count(*csv, ",23.00\n"), 1);
+  EXPECT_EQ(occurrences(*csv, ",23.00\n"), 1);
 }
 
 TEST(Stop, InterruptToTheProcessGroupEndsAHangingPingAsAFailure) {
   Scratch scratch;
   MonitorSession session(scratch,
                          {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_HANG=1"}});
-  for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
-    std::this_thread::sleep_for(10ms);
-  }
+  ASSERT_TRUE(scratch.waitForRecords(1));
   session.signalGroup(SIGINT);  // what Ctrl+C at the terminal does
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
-  EXPECT_EQ(count(session.output(), "FAIL / 超时 ❌\n"), 1);
-  EXPECT_EQ(count(session.output(), "STATISTICS"), 1);
+  EXPECT_EQ(occurrences(session.output(), "FAIL / 超时 ❌\n"), 1);
+  EXPECT_EQ(occurrences(session.output(), "STATISTICS"), 1);
   EXPECT_NE(session.output().find("Sent=1, Recv=0, Loss=100.0%"), std::string::npos);
-  EXPECT_EQ(count(*readFile(onlyLogFile(scratch)), ",-1.00\n"), 1);
+  EXPECT_EQ(occurrences(*readFile(onlyLogFile(scratch)), ",-1.00\n"), 1);
 }
 
 TEST(Stop, StormsDuringAProbeAndThePauseGiveOneReportAndAFullPause) {
   Scratch scratch;
   MonitorSession session(scratch,
                          {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1000"}});
-  for (int waited = 0; scratch.records().empty() && waited < 1000; ++waited) {
-    std::this_thread::sleep_for(10ms);
-  }
+  ASSERT_TRUE(scratch.waitForRecords(1));
   const int kinds[] = {SIGINT, SIGTERM, SIGHUP};
   for (int i = 0; i < 10000; ++i) session.signal(kinds[i % 3]);
   ASSERT_TRUE(session.waitFor("Done. 5s exiting...\n"));
@@ -94,8 +77,8 @@ TEST(Stop, StormsDuringAProbeAndThePauseGiveOneReportAndAFullPause) {
   const int status = session.waitForExit();
   EXPECT_TRUE(exitedWithZero(status));
   EXPECT_GE(std::chrono::steady_clock::now() - reportShown, 4900ms);
-  EXPECT_EQ(count(session.output(), "STATISTICS"), 1);
-  EXPECT_EQ(count(session.output(), "PASS: 23ms"), 1);
+  EXPECT_EQ(occurrences(session.output(), "STATISTICS"), 1);
+  EXPECT_EQ(occurrences(session.output(), "PASS: 23ms"), 1);
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ std::string windowsPath(const fs::path& path) {
   return text;
 }
 
-bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
 class Wine : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -56,7 +56,7 @@ struct TargetAnalysis {
 };
 
 /// Gaps longer than this many seconds between probes are "no data".
-inline constexpr std::int64_t gapThreshold = 2 * probeIntervalSeconds;
+inline constexpr std::int64_t gapThreshold = std::int64_t{2} * probeIntervalSeconds;
 
 /// The value at `fraction` of the sorted values (nearest rank); values are reordered.
 double percentile(std::vector<float>& values, double fraction);

@@ -119,6 +119,7 @@ std::size_t parseLogFile(std::string_view content, std::int64_t day, std::vector
   std::size_t unparsed = 0;
   bool firstLine = true;
   int previousSecond = -1;
+  bool rolledOver = false;
   std::int64_t dayStart = day * 86400;
   while (!content.empty()) {
     const std::size_t newline = content.find('\n');
@@ -136,9 +137,12 @@ std::size_t parseLogFile(std::string_view content, std::int64_t day, std::vector
       ++unparsed;
       continue;
     }
-    // Time running backwards from the day's last minute into the next day's first.
-    if (entry->secondOfDay < previousSecond && previousSecond >= 86340 && entry->secondOfDay < 60) {
+    // Time running backwards from the day's last minute into the next day's
+    // first: that can happen once, at the end of a day's file.
+    if (!rolledOver && entry->secondOfDay < previousSecond && previousSecond >= 86340 &&
+        entry->secondOfDay < 60) {
       dayStart += 86400;
+      rolledOver = true;
     }
     previousSecond = entry->secondOfDay;
     probes.push_back({dayStart + entry->secondOfDay, entry->latency});

@@ -63,6 +63,12 @@ TEST(ReportFiles, FilesSkipWhatDoesNotParseAndMoveTheMidnightLine) {
   EXPECT_TRUE(probes[1].lost());
   EXPECT_EQ(probes[2].time, at(24, 0, 0));  // belongs to the next day
   EXPECT_EQ(probes[2].latency, 7.0f);
+
+  // A file cannot reach further than into the next day, however its times run.
+  probes.clear();
+  parseLogFile("23:59:59,1.00\n00:00:01,1.00\n23:59:59,1.00\n00:00:01,1.00\n", day, probes);
+  ASSERT_EQ(probes.size(), 4u);
+  EXPECT_EQ(probes[3].time, at(24, 0, 1));
 }
 
 std::vector<Probe> series(std::int64_t start, const std::vector<float>& latencies, int step = 3) {

@@ -110,6 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"LeadingSlash", "/path\n", ""}),
     [](const auto& row) { return row.param.name; });
 
+// A NUL byte cannot be passed in an argument or a path: such a target never
+// reaches ping, and no shorter path is opened in its place.
+TEST(PromptAnswer, WithANulByteFailsEveryProbe) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.standardInput = std::string("a\0b\n", 4)});
+  ASSERT_TRUE(session.waitFor("FAIL / 超时 ❌\n"));
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_TRUE(scratch.records().empty());
+  EXPECT_NE(withoutStamps(session.output()).find(": Invalid argument\n[T] FAIL"), std::string::npos)
+      << withoutStamps(session.output());
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.work() / "log"));
+}
+
 struct ReplyCase {
   const char* name;
   std::string reply;

@@ -18,25 +18,20 @@ double percentile(std::vector<float>& values, double fraction) {
 
 namespace {
 
-LatencyFigures latencyFigures(const std::vector<Probe>& probes, std::vector<float>& answered) {
+// `answered` holds the answered latencies in time order; the percentiles reorder it.
+LatencyFigures latencyFigures(std::vector<float>& answered) {
   LatencyFigures figures;
-  double sum = 0, jitterSum = 0;
-  std::int64_t steps = 0;
-  std::optional<float> previous;
-  figures.min = answered.front();
-  for (const Probe& probe : probes) {
-    if (probe.lost()) continue;
-    sum += probe.latency;
-    figures.min = std::min<double>(figures.min, probe.latency);
-    figures.max = std::max<double>(figures.max, probe.latency);
-    if (previous) {
-      jitterSum += std::abs(probe.latency - *previous);
-      ++steps;
-    }
-    previous = probe.latency;
+  const auto [low, high] = std::minmax_element(answered.begin(), answered.end());
+  figures.min = *low;
+  figures.max = *high;
+  double sum = answered.front(), jitterSum = 0;
+  for (std::size_t i = 1; i < answered.size(); ++i) {
+    sum += answered[i];
+    jitterSum += std::abs(answered[i] - answered[i - 1]);
   }
-  figures.average = sum / static_cast<double>(answered.size());
-  figures.jitter = steps == 0 ? 0 : jitterSum / static_cast<double>(steps);
+  const auto count = static_cast<double>(answered.size());
+  figures.average = sum / count;
+  figures.jitter = answered.size() < 2 ? 0 : jitterSum / (count - 1);
   figures.p50 = percentile(answered, 0.50);
   figures.p95 = percentile(answered, 0.95);
   figures.p99 = percentile(answered, 0.99);
@@ -94,7 +89,7 @@ TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes) {
   }
   if (outage) result.outages.push_back(*outage);
   result.answered = static_cast<std::int64_t>(answered.size());
-  if (!answered.empty()) result.latency = latencyFigures(probes, answered);
+  if (!answered.empty()) result.latency = latencyFigures(answered);
   fillHours(probes, result.hours);
   return result;
 }

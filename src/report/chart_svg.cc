@@ -4,18 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/text_format.h"
 #include "report/html_page.h"
 #include "report/timeline.h"
 
 namespace ombrilo::report {
 
-std::string fixed(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string ms(double value) { return fixed(value, value < 10 ? 2 : 1) + " ms"; }
+std::string ms(double value) { return fixedDecimals(value, value < 10 ? 2 : 1) + " ms"; }
 
 namespace {
 
@@ -56,7 +51,7 @@ std::string yAxis(const Frame& f, Scale scale) {
            "\" y1=\"" + std::to_string(y) + "\" y2=\"" + std::to_string(y) +
            "\" stroke=\"#e6e9ee\"/>";
     svg += "<text x=\"" + std::to_string(f.left - 4) + "\" y=\"" + std::to_string(y + 4) +
-           "\" text-anchor=\"end\">" + fixed(value, scale.step < 1 ? 1 : 0) + "</text>";
+           "\" text-anchor=\"end\">" + fixedDecimals(value, scale.step < 1 ? 1 : 0) + "</text>";
   }
   return svg + "<text x=\"4\" y=\"" + std::to_string(f.top + 10) + "\">ms</text>";
 }
@@ -86,9 +81,9 @@ std::string timeAxis(const Frame& f, std::int64_t from, std::int64_t to) {
 
 std::string rect(double x, int y, double width, int height, std::string_view fill,
                  std::string_view title = {}) {
-  std::string svg = "<rect x=\"" + fixed(x, 1) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                    fixed(std::max(width, 1.0), 1) + "\" height=\"" + std::to_string(height) +
-                    "\" fill=\"" + std::string(fill) + "\"";
+  std::string svg = "<rect x=\"" + fixedDecimals(x, 1) + "\" y=\"" + std::to_string(y) +
+                    "\" width=\"" + fixedDecimals(std::max(width, 1.0), 1) + "\" height=\"" +
+                    std::to_string(height) + "\" fill=\"" + std::string(fill) + "\"";
   if (title.empty()) return svg + "/>";
   return svg + "><title>" + std::string(title) + "</title></rect>";
 }
@@ -141,11 +136,11 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
   std::string ranges, medians;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!columns[i].answered()) continue;
-    const std::string x = fixed(f.left + static_cast<double>(i) + 0.5, 1);
-    ranges +=
-        "M" + x + " " + fixed(yOf(columns[i].max), 1) + "V" + fixed(yOf(columns[i].min) + 0.5, 1);
-    medians += "M" + fixed(f.left + static_cast<double>(i), 1) + " " +
-               fixed(yOf(columns[i].median), 1) + "h1";
+    const std::string x = fixedDecimals(f.left + static_cast<double>(i) + 0.5, 1);
+    ranges += "M" + x + " " + fixedDecimals(yOf(columns[i].max), 1) + "V" +
+              fixedDecimals(yOf(columns[i].min) + 0.5, 1);
+    medians += "M" + fixedDecimals(f.left + static_cast<double>(i), 1) + " " +
+               fixedDecimals(yOf(columns[i].median), 1) + "h1";
   }
   svg += "<path d=\"" + ranges + "\" stroke=\"#9ab7e0\" stroke-width=\"1\" fill=\"none\"/>";
   svg += "<path d=\"" + medians + "\" stroke=\"#1a56b8\" stroke-width=\"2\" fill=\"none\"/>";
@@ -169,7 +164,7 @@ std::string hourlyBandSvg(const TargetAnalysis& a) {
       "by hour\">";
   svg += yAxis(f, scale);
   for (int hour = 0; hour < 24; hour += 3) {
-    svg += "<text x=\"" + fixed(f.left + slot * (hour + 0.5), 1) + "\" y=\"" +
+    svg += "<text x=\"" + fixedDecimals(f.left + slot * (hour + 0.5), 1) + "\" y=\"" +
            std::to_string(f.height - 8) + "\" text-anchor=\"middle\">" + std::to_string(hour) +
            ":00</text>";
   }
@@ -179,7 +174,7 @@ std::string hourlyBandSvg(const TargetAnalysis& a) {
     const double x = f.left + slot * hour + 2;
     const std::string title = std::to_string(hour) + ":00 p50 " + ms(*h.p50) + ", p95 " +
                               ms(*h.p95) + ", p99 " + ms(*h.p99) + ", loss / 丢包率 " +
-                              fixed(h.lossPercent(), 2) + "%";
+                              fixedDecimals(h.lossPercent(), 2) + "%";
     svg += "<g><title>" + title + "</title>";
     svg += rect(x, static_cast<int>(yOf(*h.p99)), slot - 4,
                 static_cast<int>(yOf(*h.p50) - yOf(*h.p99)) + 1, "#dbe6f6");

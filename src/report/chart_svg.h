@@ -7,8 +7,6 @@
 
 namespace ombrilo::report {
 
-/// A number with `decimals` decimals.
-std::string fixed(double value, int decimals);
 /// Milliseconds as the page shows them: "23.0 ms", "1.25 ms".
 std::string ms(double value);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/text_format.h"
 #include "report/chart_svg.h"
 
 namespace ombrilo::report {
@@ -66,7 +67,7 @@ std::string targetSection(const TargetData& data, const Report& report) {
   html += "<div class=\"figures\">" + figure("Probes / 探测次数", std::to_string(a.probes)) +
           figure("Answered / 应答", std::to_string(a.answered)) +
           figure("Lost / 丢失", std::to_string(a.lost()), a.lost() > 0) +
-          figure("Loss / 丢包率", fixed(a.lossPercent(), 2) + "%", a.lost() > 0);
+          figure("Loss / 丢包率", fixedDecimals(a.lossPercent(), 2) + "%", a.lost() > 0);
   if (a.latency) {
     const LatencyFigures& l = *a.latency;
     html += figure("Min / 最小", ms(l.min)) + figure("Average / 平均", ms(l.average)) +
@@ -95,8 +96,9 @@ std::string targetSection(const TargetData& data, const Report& report) {
   for (std::size_t hour = 0; hour < 24; ++hour) {
     const HourFigures& h = a.hours[hour];
     html += "<tr><td>" + std::to_string(hour) + ":00</td><td>" + std::to_string(h.probes) +
-            "</td><td" + (h.lost > 0 ? " class=\"bad\"" : "") + ">" + fixed(h.lossPercent(), 2) +
-            "%</td><td>" + (h.p95 ? ms(*h.p95) : "–") + "</td></tr>";
+            "</td><td" + (h.lost > 0 ? " class=\"bad\"" : "") + ">" +
+            fixedDecimals(h.lossPercent(), 2) + "%</td><td>" + (h.p95 ? ms(*h.p95) : "–") +
+            "</td></tr>";
   }
   html += "</table></div>";
 
@@ -195,7 +197,7 @@ std::string renderHtml(const Report& report) {
     html +=
         "<tr><td>" + escapeHtml(a.target) + "</td><td>" + std::to_string(a.probes) + "</td><td>" +
         std::to_string(a.lost()) + "</td><td" + (a.lost() > 0 ? " class=\"bad\"" : "") + ">" +
-        fixed(a.lossPercent(), 2) + "%</td><td>" + (a.latency ? ms(a.latency->p50) : "–") +
+        fixedDecimals(a.lossPercent(), 2) + "%</td><td>" + (a.latency ? ms(a.latency->p50) : "–") +
         "</td><td>" + (a.latency ? ms(a.latency->p95) : "–") + "</td><td>" +
         (a.latency ? ms(a.latency->p99) : "–") + "</td><td>" +
         (a.latency ? ms(a.latency->jitter) : "–") + "</td><td>" + std::to_string(a.outages.size()) +

@@ -45,7 +45,7 @@ std::string latencyObject(const std::optional<LatencyFigures>& latency) {
 }
 
 template <typename Span>
-std::string spans(const std::vector<Span>& items, bool withProbes) {
+std::string spans(const std::vector<Span>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Span& item = items[i];
@@ -54,7 +54,7 @@ std::string spans(const std::vector<Span>& items, bool withProbes) {
            ", \"end\": " + quoted(localTimestamp(item.end)) +
            ", \"durationSeconds\": " + std::to_string(item.duration());
     if constexpr (requires { item.probesLost; }) {
-      if (withProbes) out += ", \"probesLost\": " + std::to_string(item.probesLost);
+      out += ", \"probesLost\": " + std::to_string(item.probesLost);
     }
     out += "}";
   }
@@ -98,8 +98,7 @@ std::string renderJson(const Report& report) {
            ",\n      \"lost\": " + std::to_string(a.lost()) +
            ",\n      \"lossPercent\": " + number(a.lossPercent()) +
            ",\n      \"latencyMs\": " + latencyObject(a.latency) +
-           ",\n      \"outages\": " + spans(a.outages, true) +
-           ",\n      \"gaps\": " + spans(a.gaps, false) +
+           ",\n      \"outages\": " + spans(a.outages) + ",\n      \"gaps\": " + spans(a.gaps) +
            ",\n      \"hours\": " + hoursArray(a.hours) + "\n    }";
   }
   return out + "\n  ]\n}\n";

@@ -82,26 +82,20 @@ std::string adversarial(std::size_t bytes, std::string_view pattern) {
 }
 
 // Signs and digits without the unit, up to 64 MiB: time per byte stays flat.
-void WindowsReader_Adversarial(benchmark::State& state) {
-  const std::string text = adversarial(static_cast<std::size_t>(state.range(0)), "=<1234567890=");
-  for (auto _ : state) benchmark::DoNotOptimize(ombrilo::readWindowsLatency(text));
+void Reader_Adversarial(benchmark::State& state, std::optional<double> (*reader)(std::string_view),
+                        std::string_view pattern) {
+  const std::string text = adversarial(static_cast<std::size_t>(state.range(0)), pattern);
+  for (auto _ : state) benchmark::DoNotOptimize(reader(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(WindowsReader_Adversarial)
+BENCHMARK_CAPTURE(Reader_Adversarial, Windows, ombrilo::readWindowsLatency, "=<1234567890=")
     ->RangeMultiplier(4)
     ->Range(1 << 20, 64 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-
-void IputilsReader_Adversarial(benchmark::State& state) {
-  const std::string text =
-      adversarial(static_cast<std::size_t>(state.range(0)), "time=123.456 mxtime<9.");
-  for (auto _ : state) benchmark::DoNotOptimize(ombrilo::readIputilsLatency(text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.SetComplexityN(state.range(0));
-}
-BENCHMARK(IputilsReader_Adversarial)
+BENCHMARK_CAPTURE(Reader_Adversarial, Iputils, ombrilo::readIputilsLatency,
+                  "time=123.456 mxtime<9.")
     ->RangeMultiplier(4)
     ->Range(1 << 20, 64 << 20)
     ->Unit(benchmark::kMillisecond)

@@ -17,12 +17,26 @@ std::optional<AppendFile> AppendFile::open(const std::string& path, std::string&
     return std::nullopt;
   }
   // Append-only access puts every write at the end of the file, even when
-  // other processes write to it too. The handle is not inheritable.
-  const HANDLE file = CreateFileW(toWide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // other processes write to it too; read access shows whether its last line
+  // was finished. Without FILE_SHARE_DELETE the file cannot be deleted or
+  // renamed while we hold it, so no line goes into a file that is gone. A
+  // reparse point (a symbolic link, a junction) is opened as itself, and
+  // refused below. The handle is not inheritable.
+  const HANDLE file = CreateFileW(
+      toWide(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = "open " + path + ": " + systemMessage(GetLastError());
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular =
+      GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  if (!regular) {
+    CloseHandle(file);
+    error = "open " + path + ": not a regular file";
     return std::nullopt;
   }
   return AppendFile(reinterpret_cast<std::intptr_t>(file));
@@ -54,11 +68,44 @@ std::optional<std::uint64_t> AppendFile::size() const {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-bool AppendFile::append(std::string_view bytes) {
+bool AppendFile::endsWithNewline() const {
+  const std::optional<std::uint64_t> bytes = size();
+  if (!bytes || *bytes == 0) return true;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(*bytes - 1);
+  at.OffsetHigh = static_cast<DWORD>((*bytes - 1) >> 32);
+  char last;
+  DWORD count = 0;
+  if (!ReadFile(asHandle(handle_), &last, 1, &count, &at) || count != 1) return true;
+  return last == '\n';
+}
+
+// The file cannot be deleted or renamed while we hold it (see open).
+bool AppendFile::isAt(const std::string&) const { return true; }
+
+bool AppendFile::append(std::string_view bytes, std::string& error) {
   DWORD written = 0;
-  return WriteFile(asHandle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) &&
-         written == bytes.size();
+  const bool ok = WriteFile(asHandle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()),
+                            &written, nullptr) != 0;
+  if (ok && written == bytes.size()) return true;
+  const DWORD reason = ok ? ERROR_DISK_FULL : GetLastError();
+  if (written > 0) {
+    // Only part of the line got in: take it back through a second handle that
+    // may move the end of the file, so that the file never holds a broken line.
+    const HANDLE resizer =
+        ReOpenFile(asHandle(handle_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    LARGE_INTEGER end;
+    if (resizer != INVALID_HANDLE_VALUE) {
+      if (GetFileSizeEx(resizer, &end) && end.QuadPart >= written) {
+        FILE_END_OF_FILE_INFO cut{};
+        cut.EndOfFile.QuadPart = end.QuadPart - written;
+        SetFileInformationByHandle(resizer, FileEndOfFileInfo, &cut, sizeof cut);
+      }
+      CloseHandle(resizer);
+    }
+  }
+  error = systemMessage(reason);
+  return false;
 }
 
 void keepRunningPastFileSizeLimit() {}
@@ -66,6 +113,8 @@ void keepRunningPastFileSizeLimit() {}
 void createDirectory(const std::string& directory) {
   CreateDirectoryW(toWide(directory).c_str(), nullptr);
 }
+
+bool fileNamesFollowWindowsRules() { return true; }
 
 // A separator inside the name makes a subdirectory; repeated ones collapse.
 std::string pathInDirectory(std::string_view directory, std::string_view name) {

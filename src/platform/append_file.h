@@ -7,12 +7,15 @@
 
 namespace ombrilo {
 
-/// A file opened for appending: every write lands at its end, even when other
-/// processes append to it too. It is never inherited by child processes.
+/// A regular file opened for appending: every write lands at its end, even
+/// when other processes append to it too. It is never inherited by child
+/// processes.
 class AppendFile {
  public:
-  /// Opens `path`, creating the file if it is missing; on failure returns
-  /// nothing and sets `error` to a message naming the path and the reason.
+  /// Opens `path`, creating the file if it is missing. A symbolic link, a
+  /// FIFO, a device or a directory there is refused without blocking. On
+  /// failure returns nothing and sets `error` to a message naming the path
+  /// and the reason.
   static std::optional<AppendFile> open(const std::string& path, std::string& error);
 
   AppendFile(AppendFile&& other) noexcept;
@@ -23,9 +26,15 @@ class AppendFile {
 
   /// The current size, or nothing if it cannot be determined.
   std::optional<std::uint64_t> size() const;
-  /// Writes `bytes` in one system call; false if it failed or fell short, in
-  /// which case nothing of them stays in the file.
-  bool append(std::string_view bytes);
+  /// Whether the file's last byte is a line feed; true for an empty file and
+  /// when it cannot be read.
+  bool endsWithNewline() const;
+  /// Whether `path` still names this file (it was not deleted, renamed or
+  /// replaced since it was opened).
+  bool isAt(const std::string& path) const;
+  /// Writes `bytes` in one system call; on failure, or when it fell short,
+  /// nothing of them stays in the file and `error` holds the reason.
+  bool append(std::string_view bytes, std::string& error);
 
  private:
   explicit AppendFile(std::intptr_t handle) : handle_(handle) {}
@@ -44,5 +53,8 @@ void createDirectory(const std::string& directory);
 
 /// Joins a directory and a file name with the platform's separator.
 std::string pathInDirectory(std::string_view directory, std::string_view name);
+
+/// Whether file names here follow Windows' rules (no ':', '*', '?', ...).
+bool fileNamesFollowWindowsRules();
 
 }  // namespace ombrilo

@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,21 +75,75 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-void readToEnd(int fd, std::string& output) {
-  char buffer[4096];
+void waitForExit(pid_t child) {
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool hasExited(pid_t child) {
+  int status;
+  pid_t result;
+  do {
+    result = ::waitpid(child, &status, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  return result != 0;  // reaped, or not ours to wait for any more
+}
+
+// A descriptor that becomes readable when the child exits; -1 where the
+// kernel has none (before Linux 5.3), and we then look every few milliseconds.
+int exitDescriptor(pid_t child) { return static_cast<int>(::syscall(SYS_pidfd_open, child, 0)); }
+
+// Reads what the pipe holds now; false once every writer has closed it.
+bool readAvailable(int fd, const ChildRunner::OutputReader& reader) {
+  char buffer[16384];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
-      output.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      return;
+      reader(std::string_view(buffer, static_cast<std::size_t>(count)));
+    } else if (count == 0) {
+      return false;
+    } else if (errno != EINTR) {
+      return errno == EAGAIN;
     }
   }
 }
 
-void waitForExit(pid_t child) {
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - ChildRunner::Clock::now());
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
+}
+
+// Reads the child's output until it has exited and its pipe is drained, or
+// until the deadline; true if it exited (and was reaped) in time.
+bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
+             const ChildRunner::OutputReader& reader) {
+  const int exitFd = exitDescriptor(child);
+  bool pipeOpen = true;
+  bool exited = false;
+  for (;;) {
+    if (exitFd < 0) exited = hasExited(child);
+    if (exited) {
+      // Only what is already in the pipe: a grandchild may hold it open for good.
+      if (pipeOpen) readAvailable(outputFd, reader);
+      break;
+    }
+    const int timeout = millisecondsUntil(deadline);
+    if (timeout == 0) break;
+    pollfd waits[2] = {{exitFd, POLLIN, 0}, {pipeOpen ? outputFd : -1, POLLIN, 0}};
+    const int ready = ::poll(waits, 2, exitFd < 0 ? std::min(timeout, 5) : timeout);
+    if (ready < 0 && errno != EINTR) break;
+    if (waits[1].revents != 0) pipeOpen = readAvailable(outputFd, reader);
+    if (waits[0].revents != 0) exited = true;
   }
+  if (exitFd >= 0) ::close(exitFd);
+  if (!exited) {
+    ::kill(child, SIGKILL);
+    waitForExit(child);
+    return false;
+  }
+  waitForExit(child);
+  return true;
 }
 
 }  // namespace
@@ -109,17 +166,17 @@ ChildRunner::ChildRunner(const std::vector<std::string>& environmentOverrides)
 
 ChildRunner::~ChildRunner() = default;
 
-std::string ChildRunner::run(const std::string& program,
-                             const std::vector<std::string>& arguments) const {
+ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
+                          Clock::time_point deadline, const OutputReader& reader) const {
   // An argument with a NUL byte cannot be passed as it stands.
   for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) return {};
+    if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
   }
   const std::optional<std::string> executable = findExecutable(program);
-  if (!executable) return {};
+  if (!executable) return ChildEnd::notStarted;
 
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return ChildEnd::notStarted;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -133,14 +190,14 @@ std::string ChildRunner::run(const std::string& program,
                              argv.data(), environment_->pointers.data());
   }
   ::close(pipeFds[1]);
-  std::string output;
+  ChildEnd end = ChildEnd::notStarted;
   if (spawnError == 0) {
-    // Read everything first: a chatty child must never block on a full pipe.
-    readToEnd(pipeFds[0], output);
-    waitForExit(child);
+    // Our end only: the child's stays blocking, as programs expect.
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    end = collect(child, pipeFds[0], deadline, reader) ? ChildEnd::exited : ChildEnd::timedOut;
   }
   ::close(pipeFds[0]);
-  return output;
+  return end;
 }
 
 }  // namespace ombrilo

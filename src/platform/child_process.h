@@ -1,16 +1,29 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ombrilo {
 
+/// How a child's run ended.
+enum class ChildEnd {
+  exited,      // it ended by itself before the deadline
+  timedOut,    // the deadline came first: it was killed and reaped
+  notStarted,  // not found, not allowed, or the system refused
+};
+
 /// Runs programs found through the executable search path, with no shell in
-/// between, attached to our console and process group, and collects what
-/// they write to standard output and standard error in one buffer.
+/// between, attached to our console and process group, and hands what they
+/// write to standard output and standard error, in one stream, to a reader.
 class ChildRunner {
  public:
+  using Clock = std::chrono::steady_clock;
+  using OutputReader = std::function<void(std::string_view)>;
+
   /// `environmentOverrides` ("NAME=value") are set for every child, on top of
   /// our own environment; they are prepared once, here.
   explicit ChildRunner(const std::vector<std::string>& environmentOverrides = {});
@@ -18,9 +31,12 @@ class ChildRunner {
   ChildRunner(const ChildRunner&) = delete;
   ChildRunner& operator=(const ChildRunner&) = delete;
 
-  /// Finds `program`, runs it with `arguments`, reads its output to the end
-  /// and waits for it. Returns the output, empty if it could not be started.
-  std::string run(const std::string& program, const std::vector<std::string>& arguments) const;
+  /// Finds `program`, runs it with `arguments` and passes its output to
+  /// `reader` in pieces as it arrives. Returns once the child has exited and
+  /// what it left in the pipe is read (a grandchild holding the pipe open is
+  /// not waited for), or at `deadline`, when the child is killed and reaped.
+  ChildEnd run(const std::string& program, const std::vector<std::string>& arguments,
+               Clock::time_point deadline, const OutputReader& reader) const;
 
  private:
   struct Environment;

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +15,12 @@ void writeOut(std::string_view utf8) {
   while (!utf8.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, utf8.data(), utf8.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nowhere to write to: the run goes on regardless
+    if (written <= 0) return;  // nowhere to write to (EPIPE, say): the run goes on regardless
     utf8.remove_prefix(static_cast<std::size_t>(written));
   }
 }
+
+void keepRunningWithoutAReader() { ::signal(SIGPIPE, SIG_IGN); }
 
 std::ptrdiff_t readIn(char* buffer, std::size_t capacity) {
   ssize_t count;

@@ -34,7 +34,9 @@ void writeOut(std::string_view utf8) {
     const std::wstring wide = toWide(utf8);
     DWORD written;
     for (std::size_t done = 0; done < wide.size(); done += written) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+      // A surrogate pair split between two calls would show as two U+FFFD.
+      if (done + chunk < wide.size() && IS_HIGH_SURROGATE(wide[done + chunk - 1])) --chunk;
       if (!WriteConsoleW(output, wide.data() + done, chunk, &written, nullptr) || written == 0)
         return;
     }
@@ -47,6 +49,8 @@ void writeOut(std::string_view utf8) {
     utf8.remove_prefix(written);
   }
 }
+
+void keepRunningWithoutAReader() {}  // a failed write is only an error here
 
 std::ptrdiff_t readIn(char* buffer, std::size_t capacity) {
   static const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

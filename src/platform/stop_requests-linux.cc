@@ -27,13 +27,20 @@ int tickTimerFd = -1;
   std::exit(1);
 }
 
-// SIGHUP stands for the closing of the terminal window.
+bool isIgnored(int signalNumber) {
+  struct sigaction action {};
+  return ::sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// SIGHUP stands for the closing of the terminal window, unless we were started
+// with it ignored (nohup): then it stays ignored and out of the set, since a
+// blocked signal is queued even when ignored.
 sigset_t stopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
+  if (!isIgnored(SIGHUP)) sigaddset(&signals, SIGHUP);
   return signals;
 }
 
@@ -50,7 +57,7 @@ void subscribeStopRequests() {
   if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) failed("sigprocmask");
   // An ignored signal is discarded before the signalfd could see it; a shell
   // starts background jobs with SIGINT ignored, for one.
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) ::signal(signalNumber, SIG_DFL);
+  for (const int signalNumber : {SIGINT, SIGTERM}) ::signal(signalNumber, SIG_DFL);
   stopSignalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (stopSignalFd < 0) failed("signalfd");
   tickTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);

@@ -17,8 +17,10 @@ class PingProbe {
  public:
   PingProbe();
 
-  /// One echo request to `targetHost`; blocks until the utility has ended.
-  ProbeOutcome pingOnce(const std::string& targetHost) const;
+  /// One echo request to `targetHost`. A utility still running at `deadline`
+  /// is ended there, and the probe has failed.
+  ProbeOutcome pingOnce(const std::string& targetHost,
+                        ChildRunner::Clock::time_point deadline) const;
 
  private:
   ChildRunner runner_;

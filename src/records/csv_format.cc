@@ -1,14 +1,22 @@
 #include "records/csv_format.h"
 
-#include <algorithm>
-
 #include "common/text_format.h"
 
 namespace ombrilo {
 
-std::string logFileName(std::string_view target, std::string_view date) {
+namespace {
+
+bool windowsForbids(char c) {
+  return (c >= 1 && c <= 31) || std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string logFileName(std::string_view target, std::string_view date, bool forWindows) {
   std::string safeTarget(target);
-  std::replace(safeTarget.begin(), safeTarget.end(), '.', '_');
+  for (char& c : safeTarget) {
+    if (c == '.' || (forWindows && windowsForbids(c))) c = '_';
+  }
   std::string name = "ping_";
   name.append(safeTarget).append("_").append(date).append(".csv");
   return name;

@@ -28,7 +28,7 @@ struct csvLogger {
   void close() { activeFile.reset(); }
 
  private:
-  bool openDay(const std::string& today);
+  bool openDay(const std::string& today, const std::string& path);
 
   Clock clock_;
   Printer print_;

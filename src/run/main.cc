@@ -9,8 +9,8 @@
 #include "records/csv_logger.h"
 #include "records/stats.h"
 #include "run/console_texts.h"
+#include "run/monitor_loop.h"
 #include "run/target.h"
-#include "run/tick_schedule.h"
 
 using namespace ombrilo;
 
@@ -21,24 +21,12 @@ std::string askForTarget() {
   return rawTargetFromAnswer(readAnswerLine(readIn));
 }
 
-void runProbe(const PingProbe& probe, const std::string& targetHost, stats& s, csvLogger& logger) {
-  ++s.sent;
-  const ProbeOutcome outcome = probe.pingOnce(targetHost);
-  if (outcome.isSuccess) {
-    countAnswer(s, outcome.latency);
-    logger.Log(outcome.latency, true);
-    writeOut(passLine(timeOfDay(localNow()), outcome.latency));
-  } else {
-    logger.Log(0, false);
-    writeOut(failLine(timeOfDay(localNow())));
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   stats s;
   keepRunningPastFileSizeLimit();
+  keepRunningWithoutAReader();
   writeOut(bannerText());
   const std::vector<std::string> arguments = commandLineArguments(argc, argv);
   const std::string rawTarget = arguments.empty() ? askForTarget() : arguments.front();
@@ -47,13 +35,19 @@ int main(int argc, char** argv) {
   writeOut(monitoringHeader(targetHost));
 
   subscribeStopRequests();
-  TickSchedule ticker(TickSchedule::Clock::now(), probeInterval);
   const PingProbe probe;
-
-  while (!waitForStopRequest(ticker.nextTick())) {
-    ticker.takeTick(TickSchedule::Clock::now());
-    runProbe(probe, targetHost, s, logger);
-  }
+  runMonitoringLoop(
+      {
+          .waitForStopRequest = waitForStopRequest,
+          .probe =
+              [&](MonitorWorld::TimePoint deadline) {
+                return probe.pingOnce(targetHost, deadline);
+              },
+          .now = TickSchedule::Clock::now,
+          .localClock = localNow,
+          .print = writeOut,
+      },
+      logger, s);
 
   logger.close();
   printReport(targetHost, s);

@@ -14,9 +14,24 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CsvFormat, FileNamesAndLines) {
-  EXPECT_EQ(logFileName("192.168.1.1", "2026_12_14"), "ping_192_168_1_1_2026_12_14.csv");
-  EXPECT_EQ(logFileName("host:8080", "2026_01_02"), "ping_host:8080_2026_01_02.csv");
-  EXPECT_EQ(logFileName("", "2026_01_02"), "ping__2026_01_02.csv");
+  struct Case {
+    std::string_view target;
+    std::string_view posixName;
+    std::string_view windowsName;
+  };
+  const Case cases[] = {
+      {"192.168.1.1", "ping_192_168_1_1_2026_01_02.csv", "ping_192_168_1_1_2026_01_02.csv"},
+      {"host:8080", "ping_host:8080_2026_01_02.csv", "ping_host_8080_2026_01_02.csv"},
+      {"2400:3200::1", "ping_2400:3200::1_2026_01_02.csv", "ping_2400_3200__1_2026_01_02.csv"},
+      {"a*?\"<>|b", "ping_a*?\"<>|b_2026_01_02.csv", "ping_a______b_2026_01_02.csv"},
+      {"tab\there\x1f", "ping_tab\there\x1f_2026_01_02.csv", "ping_tab_here__2026_01_02.csv"},
+      {"sub/dir\\x", "ping_sub/dir\\x_2026_01_02.csv", "ping_sub/dir\\x_2026_01_02.csv"},
+      {"", "ping__2026_01_02.csv", "ping__2026_01_02.csv"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(logFileName(c.target, "2026_01_02", false), c.posixName);
+    EXPECT_EQ(logFileName(c.target, "2026_01_02", true), c.windowsName);
+  }
   EXPECT_EQ(csvLine("23:59:59", 23, true), "23:59:59,23.00\n");
   EXPECT_EQ(csvLine("00:00:00", 0, true), "00:00:00,0.00\n");
   EXPECT_EQ(csvLine("00:00:00", 42, false), "00:00:00,-1.00\n");
@@ -76,6 +91,24 @@ TEST_F(CsvLoggerTest, WritesTheHeaderOnlyIntoAnEmptyFile) {
   csvLogger empty = logger("empty");
   empty.Log(1, true);
   EXPECT_EQ(contents("log/ping_empty_2026_12_14.csv"), "Timestamp,Latency_ms\n12:00:00,1.00\n");
+  EXPECT_EQ(printed, "");
+}
+
+// A crash or a full disk can leave a line without its line feed, and a
+// header write can fail: the next line still stands on a line of its own.
+TEST_F(CsvLoggerTest, LeftoversOfEarlierFaultsAreMended) {
+  readings.assign(8, LocalTime{2026, 12, 14, 9, 49, 22});
+  fs::create_directory("log");
+  std::ofstream("log/ping_10_0_0_1_2026_12_14.csv") << "Timestamp,Latency_ms\n09:00:00,5.00";
+  csvLogger log = logger();
+  log.Log(12, true);
+  log.Log(13, true);
+  EXPECT_EQ(contents("log/ping_10_0_0_1_2026_12_14.csv"),
+            "Timestamp,Latency_ms\n09:00:00,5.00\n09:49:22,12.00\n09:49:22,13.00\n");
+
+  fs::resize_file("log/ping_10_0_0_1_2026_12_14.csv", 0);  // emptied while open
+  log.Log(14, true);
+  EXPECT_EQ(contents("log/ping_10_0_0_1_2026_12_14.csv"), "Timestamp,Latency_ms\n09:49:22,14.00\n");
   EXPECT_EQ(printed, "");
 }
 

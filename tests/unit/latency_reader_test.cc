@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "probe/gbk_to_utf8.h"
+#include "probe/latency_search.h"
+
 namespace ombrilo {
 namespace {
 
@@ -73,6 +76,42 @@ TEST(Latency, HugeAdversarialOutputs) {
   EXPECT_EQ(readWindowsLatency(windows), std::nullopt);
   EXPECT_EQ(readIputilsLatency(iputils), std::nullopt);
   EXPECT_EQ(readWindowsLatency(std::string(64u << 20, '9') + "=1ms"), 1);
+}
+
+}  // namespace
+}  // namespace ombrilo
+
+namespace ombrilo {
+namespace {
+
+// Fed in pieces of any size, the search finds what one reading of the whole
+// output finds: the first match, even one split between pieces or after
+// megabytes of other text, and GBK characters split between pieces.
+TEST(LatencySearch, PiecesFindWhatTheWholeOutputFinds) {
+  const std::string junk(300 * 1024, 'x');
+  const std::string gbkJunk = std::string(100 * 1024, '\xB0');
+  const std::string outputs[] = {
+      "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=23.7 ms\n",
+      junk + "time=5 ms" + junk + "time=9 ms",
+      junk + "time=5" + std::string(3000, '0') + " ms",
+      gbkJunk + "\xca\xb1\xbc\xe4 time=7 ms",
+      "time=1 ms" + junk,
+      junk,
+      "",
+      "\xb0",
+  };
+  for (const std::string& output : outputs) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                    std::size_t{65537}, output.size() + 1}) {
+      if (piece == 1 && output.size() > 100000) continue;
+      LatencySearch search(readIputilsLatency);
+      for (std::size_t pos = 0; pos < output.size(); pos += piece) {
+        search.feed(std::string_view(output).substr(pos, piece));
+      }
+      EXPECT_EQ(search.finish(), readIputilsLatency(GbkToUtf8(output)))
+          << output.size() << " bytes in pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/local_time.h"
+#include "probe/ping_probe.h"
+#include "records/csv_logger.h"
+#include "records/stats.h"
+#include "run/tick_schedule.h"
+
+namespace ombrilo {
+
+/// What the monitoring loop needs from the world, so that it can also run on
+/// a simulated clock with a scripted probe.
+struct MonitorWorld {
+  using TimePoint = TickSchedule::Clock::time_point;
+  /// Waits until `deadline` or a stop request; true for a stop request.
+  std::function<bool(TimePoint deadline)> waitForStopRequest;
+  /// One probe, ended at `deadline` if it still runs then.
+  std::function<ProbeOutcome(TimePoint deadline)> probe;
+  std::function<TimePoint()> now;
+  std::function<LocalTime()> localClock;
+  std::function<void(std::string_view)> print;
+};
+
+/// Probes every `probeInterval` on a fixed grid until a stop request: one
+/// result line and one log line per probe. A probe never runs past the next
+/// grid point; a tick missed while the process was held up runs at once.
+void runMonitoringLoop(const MonitorWorld& world, csvLogger& logger, stats& s);
+
+}  // namespace ombrilo

@@ -1,0 +1,74 @@
+// The child's run has a deadline, and a grandchild that keeps the pipe open
+// cannot hold it. These run the shell for real, with short deadlines.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/child_process.h"
+
+namespace ombrilo {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = ChildRunner::Clock;
+
+struct ChildRun {
+  ChildEnd end;
+  std::string output;
+  Clock::duration took;
+};
+
+ChildRun runShell(const std::string& script, Clock::duration allowed) {
+  const ChildRunner runner;
+  ChildRun run{};
+  const auto start = Clock::now();
+  run.end = runner.run("sh", {"-c", script}, start + allowed,
+                       [&run](std::string_view piece) { run.output += piece; });
+  run.took = Clock::now() - start;
+  return run;
+}
+
+bool noChildLeft() { return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+TEST(ChildRunner, EndsAtTheDeadlineOrWhenTheChildExits) {
+  const ChildRun hanging = runShell("echo started; exec sleep 30", 300ms);
+  EXPECT_EQ(hanging.end, ChildEnd::timedOut);
+  EXPECT_EQ(hanging.output, "started\n");
+  EXPECT_GE(hanging.took, 300ms);
+  EXPECT_LT(hanging.took, 1s);
+  EXPECT_TRUE(noChildLeft());
+
+  // The grandchild holds the pipe for 30 s; the child's exit ends the run.
+  const ChildRun grandchild = runShell("sleep 30 & echo time=5 ms", 5s);
+  EXPECT_EQ(grandchild.end, ChildEnd::exited);
+  EXPECT_EQ(grandchild.output, "time=5 ms\n");
+  EXPECT_LT(grandchild.took, 1s);
+  EXPECT_TRUE(noChildLeft());
+
+  const ChildRun missing = [] {
+    const ChildRunner runner;
+    return ChildRun{runner.run("no-such-program-here", {}, Clock::now() + 1s, [](auto) {}), {}, {}};
+  }();
+  EXPECT_EQ(missing.end, ChildEnd::notStarted);
+}
+
+// 100 MB of output pass through, a piece at a time, without piling up here.
+TEST(ChildRunner, OutputArrivesInPieces) {
+  const ChildRunner runner;
+  std::size_t total = 0;
+  std::size_t largest = 0;
+  const ChildEnd end = runner.run("sh", {"-c", "head -c 100000000 /dev/zero"}, Clock::now() + 20s,
+                                  [&](std::string_view piece) {
+                                    total += piece.size();
+                                    largest = std::max(largest, piece.size());
+                                  });
+  EXPECT_EQ(end, ChildEnd::exited);
+  EXPECT_EQ(total, 100000000u);
+  EXPECT_LE(largest, 65536u);
+}
+
+}  // namespace
+}  // namespace ombrilo

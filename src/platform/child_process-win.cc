@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/child_process.h"
@@ -105,11 +106,95 @@ bool startChild(const std::wstring& executable, std::wstring commandLine, HANDLE
   startup.StartupInfo.hStdError = output;
   startup.lpAttributeList = listed ? attributes : nullptr;
   // No new console and no new process group: Ctrl+C at our console reaches it too.
+  // Suspended until it is in its job, so that nothing it starts escapes.
+  const DWORD flags = CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const BOOL started = CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr,
-                                      TRUE, listed ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
-                                      nullptr, &startup.StartupInfo, &process);
+                                      TRUE, flags, nullptr, nullptr, &startup.StartupInfo, &process);
   DeleteProcThreadAttributeList(attributes);
   return started != 0;
+}
+
+// An anonymous pipe cannot be waited on with a timeout: the read end is a
+// named pipe opened for overlapped reading, the write end a plain handle.
+bool createOutputPipe(Handle& readEnd, Handle& writeEnd) {
+  static LONG pipeNumber = 0;
+  const std::wstring name = L"\\\\.\\pipe\\ombrilo-" + std::to_wstring(GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(InterlockedIncrement(&pipeNumber));
+  *readEnd.out() = CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0, nullptr);
+  if (readEnd.get() == INVALID_HANDLE_VALUE) return false;
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  *writeEnd.out() =
+      CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+  return writeEnd.get() != INVALID_HANDLE_VALUE;
+}
+
+DWORD millisecondsUntil(ChildRunner::Clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - ChildRunner::Clock::now());
+  return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
+}
+
+// Reads the child's output until it has exited and what it left in the pipe
+// is read, or until the deadline; true if it exited in time.
+bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadline,
+             const ChildRunner::OutputReader& reader) {
+  const Handle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  char buffer[16384];
+  bool pipeOpen = readDone.get() != nullptr;
+  bool reading = false;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = readDone.get();
+  for (;;) {
+    if (pipeOpen && !reading) {
+      ResetEvent(readDone.get());
+      DWORD count = 0;
+      if (ReadFile(pipe, buffer, sizeof buffer, &count, &overlapped)) {
+        if (count > 0) reader(std::string_view(buffer, count));
+        continue;
+      }
+      reading = GetLastError() == ERROR_IO_PENDING;
+      pipeOpen = reading;
+    }
+    const HANDLE waits[2] = {process, readDone.get()};
+    const DWORD signalled =
+        WaitForMultipleObjects(pipeOpen ? 2 : 1, waits, FALSE, millisecondsUntil(deadline));
+    if (signalled == WAIT_OBJECT_0 + 1) {
+      DWORD count = 0;
+      reading = false;
+      if (GetOverlappedResult(pipe, &overlapped, &count, FALSE) && count > 0) {
+        reader(std::string_view(buffer, count));
+      } else if (GetLastError() != ERROR_MORE_DATA) {
+        pipeOpen = false;
+      }
+      continue;
+    }
+    if (reading) {
+      // Whatever the read already got stays ours; the rest of it is cancelled.
+      CancelIoEx(pipe, &overlapped);
+      DWORD count = 0;
+      if (GetOverlappedResult(pipe, &overlapped, &count, TRUE) && count > 0) {
+        reader(std::string_view(buffer, count));
+      }
+    }
+    if (signalled != WAIT_OBJECT_0) return false;
+    // Exited: only what is already in the pipe, since a process it started
+    // may hold the pipe open for good.
+    DWORD available = 0;
+    while (pipeOpen && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) &&
+           available > 0) {
+      DWORD count = 0;
+      ResetEvent(readDone.get());
+      const DWORD wanted = std::min<DWORD>(available, sizeof buffer);
+      if (!ReadFile(pipe, buffer, wanted, &count, &overlapped) &&
+          !GetOverlappedResult(pipe, &overlapped, &count, TRUE)) {
+        break;
+      }
+      reader(std::string_view(buffer, count));
+    }
+    return true;
+  }
 }
 
 }  // namespace
@@ -119,37 +204,45 @@ ChildRunner::ChildRunner(const std::vector<std::string>&)
 
 ChildRunner::~ChildRunner() = default;
 
-std::string ChildRunner::run(const std::string& program,
-                             const std::vector<std::string>& arguments) const {
+ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
+                          Clock::time_point deadline, const OutputReader& reader) const {
   for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) return {};
+    if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
   }
   const std::optional<std::wstring> executable = findExecutable(program);
-  if (!executable) return {};
+  if (!executable) return ChildEnd::notStarted;
 
   Handle readEnd;
   Handle writeEnd;
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (!CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0)) return {};
-  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  if (!createOutputPipe(readEnd, writeEnd)) return ChildEnd::notStarted;
+
+  // The job ends the child at the deadline, and on closing everything it
+  // started that is still running.
+  const Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (job.get() != nullptr) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
 
   PROCESS_INFORMATION process{};
   const std::wstring commandLine = toWide(windowsCommandLine(toUtf8(*executable), arguments));
   const bool started = startChild(*executable, commandLine, writeEnd.get(), process);
   writeEnd.reset();
-  if (!started) return {};
+  if (!started) return ChildEnd::notStarted;
   const Handle processHandle(process.hProcess);
   const Handle threadHandle(process.hThread);
+  const bool inJob = job.get() != nullptr && AssignProcessToJobObject(job.get(), process.hProcess);
+  ResumeThread(threadHandle.get());
 
-  // Read everything first: a chatty child must never block on a full pipe.
-  std::string output;
-  char buffer[4096];
-  DWORD count;
-  while (ReadFile(readEnd.get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    output.append(buffer, count);
+  if (collect(processHandle.get(), readEnd.get(), deadline, reader)) return ChildEnd::exited;
+  if (inJob) {
+    TerminateJobObject(job.get(), 1);
+  } else {
+    TerminateProcess(processHandle.get(), 1);
   }
   WaitForSingleObject(processHandle.get(), INFINITE);
-  return output;
+  return ChildEnd::timedOut;
 }
 
 }  // namespace ombrilo

@@ -49,6 +49,13 @@ class ChildRunnerTest : public ::testing::Test {
     return out.empty() ? "-" : out;
   }
 
+  static std::string run(const ChildRunner& runner, const std::vector<std::string>& arguments) {
+    std::string output;
+    runner.run("ping", arguments, ChildRunner::Clock::now() + std::chrono::seconds(10),
+               [&output](std::string_view piece) { output += piece; });
+    return output;
+  }
+
   fs::path directory_;
   std::wstring oldPath_;
 };
@@ -59,28 +66,51 @@ TEST_F(ChildRunnerTest, ArgumentsArriveExactlyAndOutputIsCaptured) {
                                  "\\\\x\\\"", "中文.例子", "%PATH%&|^"};
   for (const std::string& target : targets) {
     fs::remove(directory_ / "record");
-    const std::string output = runner.run("ping", {"-n", "1", "-w", "1500", target});
+    const std::string output = run(runner, {"-n", "1", "-w", "1500", target});
     EXPECT_NE(output.find("time=23ms"), std::string::npos);
-    EXPECT_EQ(record(), "args=2d6e,31,2d77,31353030," + hex(target) + "\n") << target;
+    EXPECT_TRUE(record().ends_with(" args=2d6e,31,2d77,31353030," + hex(target) + "\n"))
+        << record();
   }
 }
 
-TEST_F(ChildRunnerTest, OurFileHandlesAreNotInherited) {
+// Even a handle made inheritable stays ours: only the pipe reaches the child.
+TEST_F(ChildRunnerTest, OnlyThePipeIsInherited) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE held = CreateFileW((directory_ / "held.csv").wstring().c_str(), GENERIC_WRITE, 0,
+                                  &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::string error;
-  auto file = AppendFile::open((directory_ / "held.csv").string(), error);
-  ASSERT_TRUE(file);
+  auto logFile = AppendFile::open((directory_ / "log.csv").string(), error);
+  ASSERT_TRUE(logFile);
   const ChildRunner runner;
-  runner.run("ping", {"x"});
-  file.reset();
-  // Had the child kept a copy, this would still be open somewhere; removal needs none.
-  EXPECT_TRUE(fs::remove(directory_ / "held.csv"));
+  run(runner, {"x"});
+  CloseHandle(held);
+  // The child lists the paths of the files it holds, hex-encoded.
+  EXPECT_EQ(record().find(hex("held.csv")), std::string::npos) << record();
+  EXPECT_EQ(record().find(hex("log.csv")), std::string::npos) << record();
+  EXPECT_TRUE(record().starts_with("files=")) << record();
+}
+
+TEST_F(ChildRunnerTest, AHangingChildIsEndedAtTheDeadline) {
+  _wputenv_s(L"FAKE_PING_HANG", L"1");
+  const ChildRunner runner;
+  const auto start = ChildRunner::Clock::now();
+  const ChildEnd end =
+      runner.run("ping", {"x"}, start + std::chrono::milliseconds(500), [](std::string_view) {});
+  const auto took = ChildRunner::Clock::now() - start;
+  _wputenv_s(L"FAKE_PING_HANG", L"");
+  EXPECT_EQ(end, ChildEnd::timedOut);
+  EXPECT_GE(took, std::chrono::milliseconds(500));
+  EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST_F(ChildRunnerTest, BatchFilesAreNeverStarted) {
   fs::remove(directory_ / "bin" / "ping.exe");
   std::ofstream(directory_ / "bin" / "ping.bat") << "@echo time=5ms\r\n";
   const ChildRunner runner;
-  EXPECT_EQ(runner.run("ping", {"x"}), "");
+  EXPECT_EQ(runner.run("ping", {"x"}, ChildRunner::Clock::now() + std::chrono::seconds(5),
+                       [](std::string_view) {}),
+            ChildEnd::notStarted);
 }
 
 }  // namespace

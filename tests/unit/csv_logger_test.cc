@@ -99,7 +99,8 @@ TEST_F(CsvLoggerTest, WritesTheHeaderOnlyIntoAnEmptyFile) {
 TEST_F(CsvLoggerTest, LeftoversOfEarlierFaultsAreMended) {
   readings.assign(8, LocalTime{2026, 12, 14, 9, 49, 22});
   fs::create_directory("log");
-  std::ofstream("log/ping_10_0_0_1_2026_12_14.csv", std::ios::binary) << "Timestamp,Latency_ms\n09:00:00,5.00";
+  std::ofstream("log/ping_10_0_0_1_2026_12_14.csv", std::ios::binary)
+      << "Timestamp,Latency_ms\n09:00:00,5.00";
   csvLogger log = logger();
   log.Log(12, true);
   log.Log(13, true);

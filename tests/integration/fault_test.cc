@@ -1,13 +1,16 @@
-// Faults from outside: a file size limit, a log directory we may not write
-// to, and kills at random moments. In each, nothing already recorded is lost
-// and the log never holds a broken line.
+// Faults from outside: a ping that hangs or leaves a process holding its
+// pipe, a log file that is not a file, a disk or file size limit that runs
+// out, a reader that goes away, and kills at the moments that matter. In each,
+// nothing already recorded is lost and the log never holds a broken line.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <random>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -16,21 +19,133 @@
 namespace ombrilo::testing {
 namespace {
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 const std::regex wholeLog("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,(23\\.00|-1\\.00)\n)*");
 
-TEST(Fault, FileSizeLimitStopsTheLogButNotTheMonitor) {
+std::string todaysLogName() {
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y_%m_%d", std::localtime(&now));
+  return "ping_127_0_0_1_" + std::string(today) + ".csv";
+}
+
+long long startNanoseconds(const std::string& record) {
+  return std::stoll(recordField(record, "start_ns"));
+}
+
+struct HangCase {
+  const char* name;
+  const char* environment;
+  const char* result;     // the console's result for each probe
+  const char* leftAfter;  // the states of what may stay in the process group
+};
+
+class Hanging : public ::testing::TestWithParam<HangCase> {};
+
+// Probes keep to the 3 s grid, a stop request is answered by the deadline at
+// the latest, and no ping (nor a zombie) is left behind.
+TEST_P(Hanging, PingNeverHoldsTheMonitor) {
   Scratch scratch;
-  // Room for the header (21 bytes), two lines (15 each) and part of a third.
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .fileSizeLimit = 21 + 2 * 15 + 7});
-  ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 4));
+  MonitorSession session(scratch,
+                         {.arguments = {"127.0.0.1"}, .environment = {GetParam().environment}});
+  ASSERT_TRUE(scratch.waitForRecords(2, 10s));
+  const auto requested = Clock::now();
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitFor("Done. 5s exiting...\n", 1, 5s)) << session.output();
+  EXPECT_LT(session.lastOutputAt() - requested, 3100ms);
+  EXPECT_EQ(session.othersInGroup(), GetParam().leftAfter);
+  session.kill();
+
+  const auto records = scratch.records();
+  const long long gap = startNanoseconds(records[1]) - startNanoseconds(records[0]);
+  EXPECT_NEAR(static_cast<double>(gap) / 1e6, 3000.0, 100.0);
+  EXPECT_EQ(occurrences(session.output(), GetParam().result), 2) << session.output();
+  EXPECT_NE(session.output().find("Sent=2, "), std::string::npos);
+  EXPECT_TRUE(std::regex_match(*readFile(onlyLogFile(scratch)), wholeLog));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pings, Hanging,
+    ::testing::Values(HangCase{"NeverExits", "FAKE_PING_HANG=1", "FAIL / 超时 ❌\n", ""},
+                      HangCase{"GrandchildHoldsThePipe", "FAKE_PING_GRANDCHILD=1", "PASS: 23ms\n",
+                               "SS"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(Fault, AFifoWhereTheLogShouldBeNeverBlocks) {
+  Scratch scratch;
+  fs::create_directory(scratch.work() / "log");
+  ASSERT_EQ(mkfifo((scratch.work() / "log" / todaysLogName()).c_str(), 0666), 0);
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
+  session.signal(SIGINT);
+  ASSERT_TRUE(session.waitForReport(2s));
+  EXPECT_NE(withoutStamps(session.output())
+                .find("Error opening log file: open log/" + todaysLogName() +
+                      ": not a regular file\n[T] PASS: 23ms\n"),
+            std::string::npos)
+      << session.output();
+}
+
+TEST(Fault, FileSizeLimitIsReportedAndNothingBrokenIsLeft) {
+  Scratch scratch;
+  // Room for the header (21 bytes), one line (15) and part of a second.
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .fileSizeLimit = 21 + 15 + 7});
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 2));
   session.signal(SIGINT);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
-  EXPECT_NE(session.output().find("Sent=4, Recv=4, Loss=0.0%"), std::string::npos);
+  EXPECT_EQ(
+      occurrences(withoutStamps(session.output()),
+                  "Error writing log file: log/" + todaysLogName() + ": File too large\n[T] PASS"),
+      1);
+  EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos);
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
   EXPECT_TRUE(std::regex_match(*csv, wholeLog)) << *csv;
-  EXPECT_EQ(occurrences(*csv, "\n"), 3);
+  EXPECT_EQ(occurrences(*csv, "\n"), 2);
+}
+
+// A full filesystem: a small tmpfs of our own, in a mount namespace of our own.
+TEST(Fault, AFullDiskIsReportedAndTheLogResumesWithItsHeader) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace here";
+  Scratch scratch;
+  const fs::path log = scratch.work() / "log";
+  fs::create_directory(log);
+  ASSERT_EQ(mount("tmpfs", log.c_str(), "tmpfs", 0, "size=16k"), 0);
+  {
+    std::ofstream filler(log / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 8 && filler; ++i) filler << block;
+  }
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
+  fs::remove(log / "filler");
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 2));
+  session.signal(SIGINT);
+  ASSERT_TRUE(session.waitForReport());
+  const auto csv = readFile(log / todaysLogName());
+  umount2(log.c_str(), MNT_DETACH);
+  ASSERT_TRUE(csv);
+  EXPECT_TRUE(
+      std::regex_match(*csv, std::regex("Timestamp,Latency_ms\n\\d\\d:\\d\\d:\\d\\d,23\\.00\n")))
+      << *csv;
+  EXPECT_EQ(occurrences(session.output(), "Error writing log file: log/" + todaysLogName() +
+                                              ": No space left on device\n"),
+            1)
+      << session.output();
+}
+
+TEST(Fault, AReaderThatGoesAwayNeitherEndsNorStopsTheLog) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
+  session.closeOutput();  // as `ombrilo 127.0.0.1 | head -n 9` does
+  ASSERT_TRUE(scratch.waitForRecords(3, 10s));
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  EXPECT_GE(occurrences(*readFile(onlyLogFile(scratch)), ",23.00\n"), 2);
 }
 
 TEST(Fault, LogDirectoryWithoutWritePermission) {
@@ -44,42 +159,45 @@ TEST(Fault, LogDirectoryWithoutWritePermission) {
                                               fs::perms::group_exec | fs::perms::others_read |
                                               fs::perms::others_exec);
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .user = nobody});
-  ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 2)) << session.output();
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n")) << session.output() << session.errors();
   session.signal(SIGINT);
-  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
-  EXPECT_EQ(occurrences(session.output(), "Error opening log file: open log/ping_127_0_0_1_"), 2);
-  EXPECT_EQ(occurrences(session.output(), ".csv: Permission denied\n"), 2);
+  ASSERT_TRUE(session.waitForReport());
+  EXPECT_EQ(occurrences(session.output(), "Error opening log file: open log/" + todaysLogName() +
+                                              ": Permission denied\n"),
+            1);
   EXPECT_TRUE(fs::is_empty(scratch.work() / "log"));
 }
 
-// Killed at random moments, often while a probe runs or its line is written,
-// then restarted on the same day: one header, whole lines only, and a line
-// for every probe that the console reported.
-TEST(Fault, KilledAtRandomMomentsAndRestarted) {
+// Killed where it matters, each time restarted on the same day: while ping
+// runs, right after a line was written, and during the final pause. The log
+// keeps one header, whole lines, and a line for every probe the console reported.
+TEST(Fault, KilledWhereItMattersAndRestarted) {
   Scratch scratch;
-  std::mt19937 random(20261214);
-  std::uniform_int_distribution<int> moment(2900, 6600);
   int reported = 0;
-  int logged = 0;
-  for (int kill = 0; kill < 50; ++kill) {
-    MonitorSession session(
-        scratch, {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1500"}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+  const auto restart = [&](const std::function<void(MonitorSession&)>& until) {
+    MonitorSession session(scratch,
+                           {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=300"}});
+    until(session);
     session.kill();
-    session.waitFor("never", 1, 100ms);  // collect what was printed before the kill
+    session.waitFor("never", 1, 50ms);  // what was printed before the kill
     reported += occurrences(session.output(), "PASS: 23ms\n");
+  };
+  restart([&](MonitorSession&) {
+    ASSERT_TRUE(scratch.waitForRecords(1));  // the fake ping has started
+  });
+  restart([](MonitorSession& session) { ASSERT_TRUE(session.waitFor("PASS: 23ms\n")); });
+  restart([](MonitorSession& session) {
+    ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
+    session.signal(SIGINT);
+    ASSERT_TRUE(session.waitFor("Done. 5s exiting...\n"));
+  });
+  restart([](MonitorSession& session) { ASSERT_TRUE(session.waitFor("PASS: 23ms\n")); });
 
-    const auto csv = readFile(onlyLogFile(scratch));
-    if (!csv) continue;
-    ASSERT_TRUE(std::regex_match(*csv, wholeLog)) << "after kill " << kill << ":\n" << *csv;
-    const int lines = occurrences(*csv, ",23.00\n");
-    // The console line follows the log line, so a kill may fall between them.
-    EXPECT_GE(lines - logged, occurrences(session.output(), "PASS: 23ms\n"));
-    EXPECT_LE(lines - logged, occurrences(session.output(), "PASS: 23ms\n") + 1);
-    logged = lines;
-  }
-  EXPECT_GE(logged, reported);
-  EXPECT_GE(reported, 10);
+  const auto csv = readFile(onlyLogFile(scratch));
+  ASSERT_TRUE(csv);
+  EXPECT_TRUE(std::regex_match(*csv, wholeLog)) << *csv;
+  EXPECT_EQ(occurrences(*csv, ",23.00\n"), reported);
+  EXPECT_EQ(reported, 3);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ Scratch::Scratch() {
   root = pattern;
   fs::create_directory(work());
   fs::create_directory(bin());
-  fs::create_symlink(FAKE_PING_BINARY, bin() / "ping");
+  fs::copy_file(FAKE_PING_BINARY, bin() / "ping");
 }
 
 Scratch::~Scratch() {
@@ -72,6 +72,12 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  if (options.user != 0) {
+    // The build tree may sit where that user cannot go (a home of mode 0700).
+    const fs::path copy = scratch.root / "program";
+    fs::copy_file(options.program, copy, fs::copy_options::overwrite_existing);
+    options.program = copy.string();
+  }
   std::vector<char*> argv{options.program.data()};
   for (std::string& argument : options.arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -103,6 +109,7 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
     _exit(127);
   }
   setpgid(pid_, pid_);
+  group_ = pid_;
   close(out[1]);
   close(err[1]);
   close(in[0]);
@@ -178,10 +185,11 @@ bool MonitorSession::waitFor(std::string_view needle, int count,
   return true;
 }
 
-bool MonitorSession::waitForStopSubscription(std::chrono::milliseconds timeout) const {
+bool MonitorSession::waitForStopSubscription(bool hangupToo,
+                                             std::chrono::milliseconds timeout) const {
   const auto until = std::chrono::steady_clock::now() + timeout;
   const std::uint64_t stopSignals =
-      (1u << (SIGINT - 1)) | (1u << (SIGTERM - 1)) | (1u << (SIGHUP - 1));
+      (1u << (SIGINT - 1)) | (1u << (SIGTERM - 1)) | (hangupToo ? 1u << (SIGHUP - 1) : 0u);
   while (std::chrono::steady_clock::now() < until) {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(status, line);) {
@@ -196,9 +204,40 @@ bool MonitorSession::waitForStopSubscription(std::chrono::milliseconds timeout) 
 }
 
 void MonitorSession::kill() {
+  if (pid_ <= 0) return;
   ::kill(-pid_, SIGKILL);  // the running ping too
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+bool MonitorSession::waitForReport(std::chrono::milliseconds timeout) {
+  const bool shown = waitFor("Done. 5s exiting...\n", 1, timeout);
+  kill();
+  return shown;
+}
+
+void MonitorSession::closeOutput() {
+  if (outFd_ >= 0) close(outFd_);
+  outFd_ = -1;
+}
+
+std::string MonitorSession::othersInGroup() const {
+  std::string others;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0;
+    pid_t group = 0;
+    fields >> state >> parent >> group;
+    const pid_t process = std::stoi(name);
+    if (group == group_ && process != pid_) others += state;
+  }
+  return others;
 }
 
 void MonitorSession::signal(int signalNumber) const { ::kill(pid_, signalNumber); }

@@ -13,8 +13,10 @@ namespace ombrilo::testing {
 
 using namespace std::chrono_literals;
 
-/// A scratch directory: "work" is the monitor's working directory, "bin"
-/// holds the fake ping, and "record" collects what the fake ping saw.
+/// A scratch directory under the system's temporary directory: "work" is the
+/// monitor's working directory, "bin" holds a copy of the fake ping (a copy,
+/// so that another user can run it wherever the build tree lives), and
+/// "record" collects what the fake ping saw.
 class Scratch {
  public:
   Scratch();
@@ -44,7 +46,7 @@ struct SessionOptions {
   std::vector<std::string> environment;      // more "NAME=value" entries
   std::string program = OMBRILO_BINARY;
   long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, if not negative
-  uid_t user = 0;           // run as this user (and its group), if not root
+  uid_t user = 0;           // run as this user (and its group), from a copy of the program
 };
 
 /// The monitor running in its own process group, its output in a pipe.
@@ -55,12 +57,22 @@ class MonitorSession {
 
   /// Reads output until it holds `count` occurrences of `needle`; false on timeout.
   bool waitFor(std::string_view needle, int count = 1, std::chrono::milliseconds timeout = 15s);
-  /// Waits until the monitor takes stop requests itself (they are blocked for its signalfd).
-  bool waitForStopSubscription(std::chrono::milliseconds timeout = 5s) const;
+  /// Waits until the monitor takes stop requests itself (they are blocked for
+  /// its signalfd); SIGHUP only with `hangupToo`.
+  bool waitForStopSubscription(bool hangupToo = true,
+                               std::chrono::milliseconds timeout = 5s) const;
   void signal(int signalNumber) const;
   void signalGroup(int signalNumber) const;
   /// Reads to the end and reaps the process; returns its wait status.
   int waitForExit(std::chrono::milliseconds timeout = 30s);
+  /// Waits for the report's last line, then ends the process without waiting
+  /// out its 5-second pause; false if the report did not come.
+  bool waitForReport(std::chrono::milliseconds timeout = 15s);
+  /// Closes our end of its standard output, as `| head` does once it has enough.
+  void closeOutput();
+  /// The states ('S', 'Z', ...) of the processes in its process group other
+  /// than itself: a ping it left running, a zombie, a grandchild.
+  std::string othersInGroup() const;
 
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
@@ -74,6 +86,7 @@ class MonitorSession {
   bool readMore(std::chrono::steady_clock::time_point until);
 
   pid_t pid_ = -1;
+  pid_t group_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
   int inFd_ = -1;

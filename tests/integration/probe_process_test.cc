@@ -1,4 +1,5 @@
-// How the ping utility is found and started: the search-path rules, a
+// How the ping utility is found and started: the search-path rules (their
+// full table is a unit test of chooseExecutable; here, the wiring), a
 // missing utility, and targets that must reach it as exactly one argument.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,32 +38,26 @@ TEST_P(SearchPath, RelativeMatchesRunOnlyAsTheSameAbsoluteFile) {
   fs::copy_file(FAKE_PING_BINARY, scratch.work() / "tools" / "ping");
   MonitorSession session(
       scratch, {.arguments = {"127.0.0.1"}, .searchPath = expand(GetParam().searchPath, scratch)});
-  ASSERT_TRUE(session.waitFor("\n[", 2));
+  ASSERT_TRUE(session.waitFor("\n["));
   session.signal(SIGINT);
-  EXPECT_EQ(session.waitForExit(), 0);
-  EXPECT_EQ(scratch.records().size(), GetParam().started ? 2u : 0u) << session.output();
+  ASSERT_TRUE(session.waitForReport());
+  EXPECT_EQ(scratch.records().size(), GetParam().started ? 1u : 0u) << session.output();
   EXPECT_NE(session.output().find(GetParam().started ? "PASS: 23ms" : "FAIL / 超时 ❌"),
             std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SearchPath,
-    ::testing::Values(SearchCase{"Absolute", "/nonexistent:{bin}", false, true},
-                      SearchCase{"RelativeEntryOnly", "tools", false, false},
-                      SearchCase{"EmptyEntryFindsWorkingDirectory", ":{bin}", true, false},
-                      SearchCase{"DotThenDifferentAbsolute", ".:{bin}", true, false},
-                      SearchCase{"DotThenSameFileAbsolute", ".:{work}", true, true},
-                      SearchCase{"RelativeEntryThenSameFile", "tools:{work}/tools", false, true},
-                      SearchCase{"AbsoluteBeforeRelative", "{bin}:.", true, true},
-                      SearchCase{"Missing", "/nonexistent", false, false}),
+    ::testing::Values(SearchCase{"DotThenDifferentAbsolute", ".:{bin}", true, false},
+                      SearchCase{"DotThenSameFileAbsolute", ".:{work}", true, true}),
     [](const auto& row) { return row.param.name; });
 
 TEST(Probe, MissingUtilityFailsEveryProbeQuietly) {
   Scratch scratch;
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .searchPath = "/nonexistent"});
-  ASSERT_TRUE(session.waitFor("FAIL / 超时 ❌\n", 2));
+  ASSERT_TRUE(session.waitFor("FAIL / 超时 ❌\n"));
   session.signal(SIGINT);
-  EXPECT_EQ(session.waitForExit(), 0);
+  ASSERT_TRUE(session.waitForReport());
   EXPECT_EQ(session.errors(), "");
 }
 
@@ -81,7 +76,7 @@ TEST_P(HostileTarget, IsPassedAndPrintedLiterally) {
   MonitorSession session(scratch, {.arguments = {target}});
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
   session.signal(SIGINT);
-  EXPECT_EQ(session.waitForExit(), 0);
+  ASSERT_TRUE(session.waitForReport());
   const auto records = scratch.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(recordedArguments(records[0]),

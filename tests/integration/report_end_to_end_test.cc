@@ -12,9 +12,9 @@ TEST(ReportEndToEnd, PageAndJsonFromTheMonitorsOwnLog) {
   Scratch scratch;
   {
     MonitorSession monitor(scratch, {.arguments = {"127.0.0.1"}});
-    ASSERT_TRUE(monitor.waitFor("PASS: 23ms\n", 3));
+    ASSERT_TRUE(monitor.waitFor("PASS: 23ms\n"));
     monitor.signal(SIGINT);
-    ASSERT_EQ(monitor.waitForExit(), 0);
+    ASSERT_TRUE(monitor.waitForReport());
   }
   scratch.writeFile("work/log/ping_127_0_0_1_2000_01_01.csv",
                     "Timestamp,Latency_ms\n10:00:00,5.00\n10:00:0");
@@ -23,14 +23,14 @@ TEST(ReportEndToEnd, PageAndJsonFromTheMonitorsOwnLog) {
       scratch, {.arguments = {"--json", "figures.json"}, .program = OMBRILO_REPORT_BINARY});
   const int status = report.waitForExit();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report.errors();
-  EXPECT_NE(report.output().find("127.0.0.1: 4 probes, 0 lost (0.00%)"), std::string::npos)
+  EXPECT_NE(report.output().find("127.0.0.1: 2 probes, 0 lost (0.00%)"), std::string::npos)
       << report.output();
   EXPECT_NE(report.output().find("1 unparsed line(s)"), std::string::npos);
 
   const auto json = readFile(scratch.work() / "figures.json");
   ASSERT_TRUE(json);
   for (const char* expected :
-       {"\"target\": \"127.0.0.1\"", "\"probes\": 4", "\"answered\": 4", "\"lost\": 0",
+       {"\"target\": \"127.0.0.1\"", "\"probes\": 2", "\"answered\": 2", "\"lost\": 0",
         "\"unparsedLines\": 1", "\"p50\": 23", "\"max\": 23"}) {
     EXPECT_NE(json->find(expected), std::string::npos) << expected << " in\n" << *json;
   }

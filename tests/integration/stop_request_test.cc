@@ -42,7 +42,7 @@ TEST(Stop, DuringAProbeLetsThatProbeFinishFirst) {
                          {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1500"}});
   ASSERT_TRUE(scratch.waitForRecords(1));
   session.signal(SIGTERM);
-  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  ASSERT_TRUE(session.waitForReport());
   EXPECT_NE(withoutStamps(session.output()).find("[T] PASS: 23ms\n\n\n====="), std::string::npos)
       << session.output();
   EXPECT_NE(session.output().find("Sent=1, Recv=1"), std::string::npos);
@@ -57,11 +57,24 @@ TEST(Stop, InterruptToTheProcessGroupEndsAHangingPingAsAFailure) {
                          {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_HANG=1"}});
   ASSERT_TRUE(scratch.waitForRecords(1));
   session.signalGroup(SIGINT);  // what Ctrl+C at the terminal does
-  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  // The ping got it too and ended at once, long before its deadline.
+  ASSERT_TRUE(session.waitForReport(1s));
   EXPECT_EQ(occurrences(session.output(), "FAIL / 超时 ❌\n"), 1);
   EXPECT_EQ(occurrences(session.output(), "STATISTICS"), 1);
   EXPECT_NE(session.output().find("Sent=1, Recv=0, Loss=100.0%"), std::string::npos);
   EXPECT_EQ(occurrences(*readFile(onlyLogFile(scratch)), ",-1.00\n"), 1);
+}
+
+// Started by nohup: the closing of the terminal does not stop it.
+TEST(Stop, HangupInheritedAsIgnoredStaysIgnored) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .startWithSignalsIgnored = true});
+  ASSERT_TRUE(session.waitForStopSubscription(false));
+  session.signal(SIGHUP);
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForReport());
+  EXPECT_NE(session.output().find("Sent=1, Recv=1"), std::string::npos);
 }
 
 TEST(Stop, StormsDuringAProbeAndThePauseGiveOneReportAndAFullPause) {

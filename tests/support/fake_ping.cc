@@ -2,6 +2,9 @@
 //   FAKE_PING_REPLY   file whose bytes are printed (default: one iputils reply line)
 //   FAKE_PING_DELAY_MS  milliseconds to sleep before printing
 //   FAKE_PING_HANG    if set, wait for a signal instead of ending
+//   FAKE_PING_GRANDCHILD  if set, leave a process behind that holds the output
+//                     pipe open for 30 s
+//   FAKE_PING_FLOOD_MB  megabytes of filler to print before the reply
 //   FAKE_PING_RECORD  file to which one line per run is appended:
 //     start_ns=<CLOCK_REALTIME> lc_all=<LC_ALL> fds=<open fds> sigblk=<hex> sigign=<hex>
 //     args=<hex>,<hex>...
@@ -83,6 +86,16 @@ int main(int argc, char** argv) {
   if (const char* delay = std::getenv("FAKE_PING_DELAY_MS"))
     usleep(static_cast<useconds_t>(std::atoi(delay)) * 1000);
   if (std::getenv("FAKE_PING_HANG")) pause();
+  if (std::getenv("FAKE_PING_GRANDCHILD") && fork() == 0) {
+    sleep(30);
+    _exit(0);
+  }
+  if (const char* megabytes = std::getenv("FAKE_PING_FLOOD_MB")) {
+    const std::string filler(1 << 20, 'x');
+    for (int i = std::atoi(megabytes); i > 0; --i) {
+      if (write(STDOUT_FILENO, filler.data(), filler.size()) < 0) return 1;
+    }
+  }
 
   std::string reply =
       "PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data.\n"

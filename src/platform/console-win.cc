@@ -1,9 +1,8 @@
 #include <windows.h>
-// after windows.h, which it builds on
-#include <shellapi.h>
 
 #include "platform/console.h"
 #include "platform/wide_text-win.h"
+#include "platform/windows_command_line.h"
 
 namespace ombrilo {
 namespace {
@@ -15,14 +14,11 @@ bool isConsole(HANDLE handle) {
 
 }  // namespace
 
-// The ANSI arguments would lose every character outside the code page.
+// The ANSI arguments would lose every character outside the code page. Not
+// CommandLineToArgvW: SHELL32 loads USER32, and Windows sends log-off and
+// shutdown events to the console handler only of a process without USER32.
 std::vector<std::string> commandLineArguments(int, char**) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> arguments;
-  for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(toUtf8(wide[i]));
-  LocalFree(wide);
-  return arguments;
+  return windowsArguments(toUtf8(GetCommandLineW()));
 }
 
 // A console gets UTF-16, so that Chinese and symbols show whatever its code

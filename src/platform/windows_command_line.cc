@@ -1,5 +1,7 @@
 #include "platform/windows_command_line.h"
 
+#include <utility>
+
 namespace ombrilo {
 
 // Backslashes are literal except right before a quote, where each pair
@@ -33,6 +35,58 @@ std::string windowsCommandLine(std::string_view program,
   for (const std::string& argument : arguments)
     line.append(" ").append(quoteWindowsArgument(argument));
   return line;
+}
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The program name ends at the next quote if it starts with one, else at the
+// first blank; backslashes mean nothing in it.
+std::size_t afterProgramName(std::string_view line) {
+  if (line.starts_with('"')) {
+    const std::size_t quote = line.find('"', 1);
+    return quote == std::string_view::npos ? line.size() : quote + 1;
+  }
+  std::size_t pos = 0;
+  while (pos < line.size() && !isBlank(line[pos])) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+std::vector<std::string> windowsArguments(std::string_view line) {
+  std::vector<std::string> arguments;
+  std::size_t pos = afterProgramName(line);
+  for (;;) {
+    while (pos < line.size() && isBlank(line[pos])) ++pos;
+    if (pos >= line.size()) return arguments;
+    std::string argument;
+    bool quoted = false;
+    while (pos < line.size() && (quoted || !isBlank(line[pos]))) {
+      std::size_t backslashes = 0;
+      while (pos < line.size() && line[pos] == '\\') {
+        ++backslashes;
+        ++pos;
+      }
+      if (pos < line.size() && line[pos] == '"') {
+        argument.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          argument.push_back('"');
+        } else if (quoted && pos + 1 < line.size() && line[pos + 1] == '"') {
+          argument.push_back('"');  // "" inside quotes: a quote, and still quoted
+          ++pos;
+        } else {
+          quoted = !quoted;
+        }
+        ++pos;
+      } else {
+        argument.append(backslashes, '\\');
+        if (pos < line.size() && (quoted || !isBlank(line[pos]))) argument.push_back(line[pos++]);
+      }
+    }
+    arguments.push_back(std::move(argument));
+  }
 }
 
 }  // namespace ombrilo

@@ -249,7 +249,7 @@ int MonitorSession::waitForExit(std::chrono::milliseconds timeout) {
   while (errFd_ >= 0 && readMore(until)) {
   }
   int status = -1;
-  while (std::chrono::steady_clock::now() < until) {
+  while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       return status;

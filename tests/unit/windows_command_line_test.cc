@@ -5,38 +5,30 @@
 namespace ombrilo {
 namespace {
 
-// The Microsoft C runtime's reading of a command line's arguments (after the
-// program name), written out from its documented rules.
-std::vector<std::string> parseArguments(std::string_view line) {
-  std::vector<std::string> arguments;
-  std::size_t i = 0;
-  while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) return arguments;
-    std::string argument;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-      std::size_t backslashes = 0;
-      while (i < line.size() && line[i] == '\\') ++backslashes, ++i;
-      if (i < line.size() && line[i] == '"') {
-        argument.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          argument.push_back('"');
-        } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-          argument.push_back('"');
-          ++i;
-        } else {
-          quoted = !quoted;
-        }
-        ++i;
-      } else {
-        argument.append(backslashes, '\\');
-        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')))
-          argument.push_back(line[i++]);
-      }
-    }
-    arguments.push_back(argument);
-  }
+// Microsoft's own examples of how its C runtime splits a command line, and
+// the program name's rules (no escapes in it).
+TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
+  struct Case {
+    std::string_view line;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {R"(x.exe "a b c" d e)", {"a b c", "d", "e"}},
+      {R"(x.exe "ab\"c" "\\" d)", {"ab\"c", "\\", "d"}},
+      {R"(x.exe a\\\b d"e f"g h)", {"a\\\\\\b", "de fg", "h"}},
+      {R"(x.exe a\\\"b c d)", {"a\\\"b", "c", "d"}},
+      {R"(x.exe a\\\\"b c" d e)", {"a\\\\b c", "d", "e"}},
+      {R"(x.exe a"b"" c d)", {"ab\" c d"}},
+      {R"("C:\Program Files\x.exe" 127.0.0.1)", {"127.0.0.1"}},
+      {R"("C:\a b\x.exe"next  "")", {"next", ""}},
+      {R"(C:\x\"odd".exe host)", {"host"}},
+      {"x.exe\t \t", {}},
+      {"x.exe", {}},
+      {"", {}},
+      {"x.exe \"unterminated", {"unterminated"}},
+      {"x.exe 中文.例子 \"a\tb\"", {"中文.例子", "a\tb"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(windowsArguments(c.line), c.arguments) << c.line;
 }
 
 TEST(WindowsCommandLine, EveryArgumentReadsBackExactly) {
@@ -64,7 +56,7 @@ TEST(WindowsCommandLine, EveryArgumentReadsBackExactly) {
     const std::vector<std::string> arguments = {"-n", "1", "-w", "1500", target};
     const std::string line = windowsCommandLine("C:\\Windows\\system32\\PING.EXE", arguments);
     ASSERT_TRUE(line.starts_with("\"C:\\Windows\\system32\\PING.EXE\" "));
-    EXPECT_EQ(parseArguments(line.substr(line.find("\" ") + 2)), arguments) << line;
+    EXPECT_EQ(windowsArguments(line), arguments) << line;
   }
 }
 

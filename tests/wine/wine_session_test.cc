@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 #include "integration/monitor_session.h"
 
@@ -102,6 +103,58 @@ TEST_F(Wine, PromptAndChineseOutput) {
       std::string::npos)
       << session.output();
   EXPECT_EQ(recordedArguments(scratch.records().at(0)).back(), "中文.example a\"b");
+}
+
+// NTFS would read the ':' of an IPv6 address as the start of an alternate
+// data stream and hide every line in it: the name gets '_' instead, and the
+// report reads the file.
+TEST_F(Wine, AnIpv6TargetsLogIsAPlainFileTheReportReads) {
+  MonitorSession session(scratch, options({"2400:3200::1"}, scratch.bin()));
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 1, 60s)) << session.output();
+  session.signal(SIGINT);
+  ASSERT_TRUE(session.waitForReport());
+  const fs::path log = onlyLogFile(scratch);
+  EXPECT_TRUE(log.filename().string().starts_with("ping_2400_3200__1_")) << log;
+  EXPECT_TRUE(std::regex_match(*readFile(log),
+                               std::regex("Timestamp,Latency_ms\n\\d\\d:\\d\\d:\\d\\d,23\\.00\n")));
+
+  SessionOptions report = options({}, {});
+  report.arguments.front() = OMBRILO_REPORT_EXE;
+  MonitorSession reading(scratch, report);
+  EXPECT_TRUE(exitedWithZero(reading.waitForExit(60s))) << reading.output();
+  EXPECT_NE(reading.output().find("2400_3200__1: 1 probes, 0 lost"), std::string::npos)
+      << reading.output();
+}
+
+// Windows sends log-off and shutdown events only to the console handlers of
+// processes that have not loaded USER32 (SHELL32 would load it).
+TEST_F(Wine, User32IsNeverLoaded) {
+  SessionOptions traced = options({"-t"}, scratch.bin());  // "-t" starts no ping
+  for (std::string& entry : traced.environment) {
+    if (entry.starts_with("WINEDEBUG=")) entry = "WINEDEBUG=+pid,+loaddll";
+  }
+  MonitorSession session(scratch, traced);
+  ASSERT_TRUE(session.waitFor("FAIL", 1, 60s)) << session.output();
+  session.signal(SIGINT);
+  ASSERT_TRUE(session.waitForReport());
+  session.waitForExit(1s);  // the rest of standard error
+  const std::smatch ours = [&] {
+    std::smatch match;
+    std::regex_search(session.errors(), match,
+                      std::regex(R"((\w+):\w+:trace:loaddll:.*ombrilo\.exe)"));
+    return match;
+  }();
+  ASSERT_FALSE(ours.empty()) << session.errors();
+  const std::string pid = ours[1].str();
+  std::istringstream lines(session.errors());
+  int loads = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(pid + ":")) continue;
+    ++loads;
+    EXPECT_EQ(line.find("user32"), std::string::npos) << line;
+    EXPECT_EQ(line.find("shell32"), std::string::npos) << line;
+  }
+  EXPECT_GE(loads, 2);
 }
 
 struct SearchCase {

@@ -109,7 +109,7 @@ TEST(Fault, FileSizeLimitIsReportedAndNothingBrokenIsLeft) {
 TEST(Fault, AFullDiskIsReportedAndTheLogResumesWithItsHeader) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    GTEST_SKIP() << "no mount namespace here";
+    GTEST_SKIP() << "needs a mount namespace of its own";
   Scratch scratch;
   const fs::path log = scratch.work() / "log";
   fs::create_directory(log);

@@ -59,8 +59,7 @@ class MonitorSession {
   bool waitFor(std::string_view needle, int count = 1, std::chrono::milliseconds timeout = 15s);
   /// Waits until the monitor takes stop requests itself (they are blocked for
   /// its signalfd); SIGHUP only with `hangupToo`.
-  bool waitForStopSubscription(bool hangupToo = true,
-                               std::chrono::milliseconds timeout = 5s) const;
+  bool waitForStopSubscription(bool hangupToo = true, std::chrono::milliseconds timeout = 5s) const;
   void signal(int signalNumber) const;
   void signalGroup(int signalNumber) const;
   /// Reads to the end and reaps the process; returns its wait status.

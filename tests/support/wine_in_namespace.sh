@@ -3,11 +3,13 @@
 # prefix that was started elsewhere would send the echo requests from
 # outside the namespace, so stop it, set the prefix up here, then test.
 set -u
-[ -x /usr/lib/wine/wine64 ] || { echo "SKIPPED: needs wine64" >&2; exit 77; }
+wine64="${OMBRILO_WINE64:-/usr/lib/wine/wine64}"
+[ -x "$wine64" ] || { echo "SKIPPED: needs wine64 (package wine64), not found at $wine64" >&2; exit 77; }
+wineserver="$(dirname "$wine64")/wineserver"
 export WINEPREFIX="$OMBRILO_WINEPREFIX"
-/usr/lib/wine/wineserver -k 2>/dev/null
+"$wineserver" -k 2>/dev/null
 "$(dirname "$0")/wine.sh" wineboot -i
 "$@"
 status=$?
-/usr/lib/wine/wineserver -k 2>/dev/null
+"$wineserver" -k 2>/dev/null
 exit $status

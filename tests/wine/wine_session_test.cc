@@ -32,8 +32,10 @@ std::string windowsPath(const fs::path& path) {
 class Wine : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(OMBRILO_EXE) || !fs::exists(FAKE_PING_EXE) || !fs::exists(wine)) {
-      GTEST_SKIP() << "needs the Windows build (cmake --preset windows) and wine64";
+    if (!fs::exists(wine)) GTEST_SKIP() << "needs wine64 (package wine64), not found at " << wine;
+    if (!fs::exists(OMBRILO_EXE) || !fs::exists(FAKE_PING_EXE)) {
+      GTEST_SKIP() << "needs the Windows build (cmake --preset windows; package "
+                      "g++-mingw-w64-x86-64-posix)";
     }
     fs::copy_file(FAKE_PING_EXE, scratch.bin() / "ping.exe");
   }
@@ -54,7 +56,10 @@ class Wine : public ::testing::Test {
   }
 
   Scratch scratch;
-  const std::string wine = "/usr/lib/wine/wine64";
+  const std::string wine = [] {
+    const char* configured = std::getenv("OMBRILO_WINE64");
+    return std::string(configured ? configured : "/usr/lib/wine/wine64");
+  }();
 };
 
 TEST_F(Wine, ConsoleBytesAndCsvThroughAPipe) {

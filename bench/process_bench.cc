@@ -135,6 +135,26 @@ std::vector<Figures> runOnce() {
   return figures;
 }
 
+// A ping that prints 100 MB before its reply: the monitor reads it a piece
+// at a time, so its peak memory should barely move.
+void floodFigure() {
+  Scratch scratch;
+  MonitorSession session(scratch,
+                         {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_FLOOD_MB=100"}});
+  session.waitForStopSubscription();
+  std::this_thread::sleep_for(500ms);
+  const Reading idle = read(session.pid());
+  const bool answered = session.waitFor("PASS: 23ms\n", 1, 60s);
+  const Reading after = read(session.pid());
+  session.signal(SIGINT);
+  session.waitForReport();
+  std::printf("\nA ping that prints 100 MB, then its reply: %s\n",
+              answered ? "PASS (the reply after the flood is found)" : "no PASS line");
+  std::printf("%-32s %12.0f\n%-32s %12.0f\n%-32s %12.0f   goal < 1024\n", "peak RSS idle (KiB)",
+              idle.peakRssKiB, "peak RSS after the probe (KiB)", after.peakRssKiB,
+              "growth (KiB)", after.peakRssKiB - idle.peakRssKiB);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -181,5 +201,6 @@ int main(int argc, char** argv) {
     std::printf("%-32s %12.2f %12.2f %12.2f %9.2f       %s\n", row.name, ours, floor,
                 column(2, row.field), floor != 0 ? ours / floor : 0.0, row.goal);
   }
+  floodFigure();
   return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <regex>
 
 #include "integration/monitor_session.h"
 
@@ -56,9 +55,7 @@ TEST(Session, TwoProbesThenInterruptGiveExactConsoleAndCsv) {
 
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
-  EXPECT_TRUE(std::regex_match(
-      *csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
-      << *csv;
+  EXPECT_EQ(withoutTimes(*csv), "Timestamp,Latency_ms\nT,23.00\nT,23.00\n");
   char today[16];
   const std::time_t now = std::time(nullptr);
   std::strftime(today, sizeof today, "%Y_%m_%d", std::localtime(&now));
@@ -171,14 +168,9 @@ TEST(Log, UnusableDirectoryReportsOncePerProbeAndMonitoringGoesOn) {
   ASSERT_TRUE(session.waitFor("PASS", 2));
   session.signal(SIGINT);
   ASSERT_TRUE(session.waitForReport());
-  const std::regex failedProbe(
-      R"(Error opening log file: open log/ping_127_0_0_1_\d{4}_\d\d_\d\d\.csv: Not a directory\n)"
-      R"(\[T\] PASS: 23ms\n)");
   const std::string output = withoutStamps(session.output());
-  EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), failedProbe),
-                          std::sregex_iterator()),
-            2)
-      << output;
+  EXPECT_EQ(occurrences(output, ".csv: Not a directory\n[T] PASS: 23ms\n"), 2) << output;
+  EXPECT_EQ(occurrences(output, "Error opening log file: open log/ping_127_0_0_1_"), 2) << output;
 }
 
 // A time zone whose midnight falls between the first and the second probe.
@@ -207,10 +199,12 @@ TEST(Log, LocalMidnightStartsANewFileWithItsOwnHeader) {
   }
   std::sort(files.begin(), files.end());
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_TRUE(std::regex_match(*readFile(files[0]),
-                               std::regex("Timestamp,Latency_ms\n23:59:5\\d,23\\.00\n")));
-  EXPECT_TRUE(std::regex_match(*readFile(files[1]),
-                               std::regex("Timestamp,Latency_ms\n00:00:0\\d,23\\.00\n")));
+  const std::string before = *readFile(files[0]);
+  const std::string after = *readFile(files[1]);
+  EXPECT_EQ(withoutTimes(before), "Timestamp,Latency_ms\nT,23.00\n");
+  EXPECT_EQ(withoutTimes(after), "Timestamp,Latency_ms\nT,23.00\n");
+  EXPECT_NE(before.find("\n23:59:5"), std::string::npos) << before;
+  EXPECT_NE(after.find("\n00:00:0"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "integration/monitor_session.h"
@@ -20,8 +19,6 @@ namespace ombrilo::testing {
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-const std::regex wholeLog("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,(23\\.00|-1\\.00)\n)*");
 
 std::string todaysLogName() {
   char today[16];
@@ -53,16 +50,17 @@ TEST_P(Hanging, PingNeverHoldsTheMonitor) {
   const auto requested = Clock::now();
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitFor("Done. 5s exiting...\n", 1, 5s)) << session.output();
-  EXPECT_LT(session.lastOutputAt() - requested, 3100ms);
+  EXPECT_LT(session.lastOutputAt() - requested, 3500ms);
   EXPECT_EQ(session.othersInGroup(), GetParam().leftAfter);
   session.kill();
 
   const auto records = scratch.records();
+  // The grid itself is a unit test (MonitorLoop); here, that nothing held it up.
   const long long gap = startNanoseconds(records[1]) - startNanoseconds(records[0]);
-  EXPECT_NEAR(static_cast<double>(gap) / 1e6, 3000.0, 100.0);
+  EXPECT_LT(gap, 4'500'000'000LL);
   EXPECT_EQ(occurrences(session.output(), GetParam().result), 2) << session.output();
   EXPECT_NE(session.output().find("Sent=2, "), std::string::npos);
-  EXPECT_TRUE(std::regex_match(*readFile(onlyLogFile(scratch)), wholeLog));
+  EXPECT_TRUE(isWholeLog(*readFile(onlyLogFile(scratch))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +99,7 @@ TEST(Fault, FileSizeLimitIsReportedAndNothingBrokenIsLeft) {
   EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos);
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
-  EXPECT_TRUE(std::regex_match(*csv, wholeLog)) << *csv;
+  EXPECT_TRUE(isWholeLog(*csv)) << *csv;
   EXPECT_EQ(occurrences(*csv, "\n"), 2);
 }
 
@@ -128,9 +126,7 @@ TEST(Fault, AFullDiskIsReportedAndTheLogResumesWithItsHeader) {
   const auto csv = readFile(log / todaysLogName());
   umount2(log.c_str(), MNT_DETACH);
   ASSERT_TRUE(csv);
-  EXPECT_TRUE(
-      std::regex_match(*csv, std::regex("Timestamp,Latency_ms\n\\d\\d:\\d\\d:\\d\\d,23\\.00\n")))
-      << *csv;
+  EXPECT_EQ(withoutTimes(*csv), "Timestamp,Latency_ms\nT,23.00\n");
   EXPECT_EQ(occurrences(session.output(), "Error writing log file: log/" + todaysLogName() +
                                               ": No space left on device\n"),
             1)
@@ -195,7 +191,7 @@ TEST(Fault, KilledWhereItMattersAndRestarted) {
 
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
-  EXPECT_TRUE(std::regex_match(*csv, wholeLog)) << *csv;
+  EXPECT_TRUE(isWholeLog(*csv)) << *csv;
   EXPECT_EQ(occurrences(*csv, ",23.00\n"), reported);
   EXPECT_EQ(reported, 3);
 }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -259,9 +258,60 @@ int MonitorSession::waitForExit(std::chrono::milliseconds timeout) {
   return -1;
 }
 
+namespace {
+
+bool isTimeOfDay(std::string_view text) {
+  const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  return text.size() >= 8 && digit(0) && digit(1) && text[2] == ':' && digit(3) && digit(4) &&
+         text[5] == ':' && digit(6) && digit(7);
+}
+
+}  // namespace
+
 std::string withoutStamps(std::string_view output) {
-  static const std::regex stamp(R"(\[\d\d:\d\d:\d\d\])");
-  return std::regex_replace(std::string(output), stamp, "[T]");
+  std::string result;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '[' && isTimeOfDay(output.substr(i + 1)) && i + 9 < output.size() &&
+        output[i + 9] == ']') {
+      result += "[T]";
+      i += 9;
+    } else {
+      result += output[i];
+    }
+  }
+  return result;
+}
+
+std::string withoutTimes(std::string_view csv) {
+  std::string result;
+  for (std::size_t start = 0; start < csv.size();) {
+    const std::size_t end = std::min(csv.find('\n', start), csv.size() - 1) + 1;
+    std::string_view line = csv.substr(start, end - start);
+    if (isTimeOfDay(line)) {
+      result += "T";
+      line.remove_prefix(8);
+    }
+    result += line;
+    start = end;
+  }
+  return result;
+}
+
+bool isWholeLog(std::string_view csv) {
+  const std::string shape = withoutTimes(csv);
+  constexpr std::string_view header = "Timestamp,Latency_ms\n";
+  if (!std::string_view(shape).starts_with(header)) return false;
+  std::string_view rest = std::string_view(shape).substr(header.size());
+  while (!rest.empty()) {
+    if (rest.starts_with("T,23.00\n")) {
+      rest.remove_prefix(8);
+    } else if (rest.starts_with("T,-1.00\n")) {
+      rest.remove_prefix(8);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::optional<std::string> readFile(const fs::path& path) {

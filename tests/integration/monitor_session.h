@@ -102,6 +102,10 @@ bool exitedWithZero(int status);
 
 /// Output with every "[HH:MM:SS]" stamp replaced by "[T]".
 std::string withoutStamps(std::string_view output);
+/// A CSV log with the "HH:MM:SS" that starts each line replaced by "T".
+std::string withoutTimes(std::string_view csv);
+/// Whether `csv` is one header and whole probe lines of 23 ms or lost ones only.
+bool isWholeLog(std::string_view csv);
 
 /// The contents of a file, or nothing if it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);

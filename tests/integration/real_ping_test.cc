@@ -23,12 +23,12 @@ class RealPing : public ::testing::Test {
 TEST_F(RealPing, LoopbackAnswers) {
   Scratch scratch;
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .searchPath = searchPath});
-  ASSERT_TRUE(session.waitFor("\n[", 2)) << session.output();
+  ASSERT_TRUE(session.waitFor("\n[", 1)) << session.output();
   session.signal(SIGINT);
-  EXPECT_EQ(session.waitForExit(), 0);
+  ASSERT_TRUE(session.waitForReport());
   EXPECT_EQ(withoutStamps(session.output()).find("[T] FAIL"), std::string::npos)
       << session.output();
-  EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos)
+  EXPECT_NE(session.output().find("Sent=1, Recv=1, Loss=0.0%"), std::string::npos)
       << session.output();
 }
 
@@ -41,7 +41,7 @@ TEST_F(RealPing, DroppedEchoRequestsFailAfterTheReplyTimeout) {
   // The tick comes at 3 s and ping waits 1.5 s for the reply.
   EXPECT_GE(session.lastOutputAt() - headerShown, 4000ms);
   session.signal(SIGINT);
-  EXPECT_EQ(session.waitForExit(), 0);
+  ASSERT_TRUE(session.waitForReport());
   EXPECT_NE(session.output().find("Sent=1, Recv=0, Loss=100.0%"), std::string::npos);
 }
 

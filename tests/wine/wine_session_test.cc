@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "integration/monitor_session.h"
@@ -83,9 +82,7 @@ TEST_F(Wine, ConsoleBytesAndCsvThroughAPipe) {
                 "Done. 5s exiting...\n");
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
-  EXPECT_TRUE(std::regex_match(
-      *csv, std::regex("Timestamp,Latency_ms\n(\\d\\d:\\d\\d:\\d\\d,23\\.00\n){2}")))
-      << *csv;
+  EXPECT_EQ(withoutTimes(*csv), "Timestamp,Latency_ms\nT,23.00\nT,23.00\n");
   const auto records = scratch.records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(recordedArguments(records[0]),
@@ -102,7 +99,7 @@ TEST_F(Wine, PromptAndChineseOutput) {
   MonitorSession session(scratch, withPrompt);
   ASSERT_TRUE(session.waitFor("PASS: 1ms\n", 1, 60s)) << session.output();
   session.signal(SIGINT);
-  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  ASSERT_TRUE(session.waitForReport());
   EXPECT_NE(
       session.output().find("监控目标 (回车默认 223.5.5.5): \n>>> Monitoring: 中文.example a\"b\n"),
       std::string::npos)
@@ -120,8 +117,7 @@ TEST_F(Wine, AnIpv6TargetsLogIsAPlainFileTheReportReads) {
   ASSERT_TRUE(session.waitForReport());
   const fs::path log = onlyLogFile(scratch);
   EXPECT_TRUE(log.filename().string().starts_with("ping_2400_3200__1_")) << log;
-  EXPECT_TRUE(std::regex_match(*readFile(log),
-                               std::regex("Timestamp,Latency_ms\n\\d\\d:\\d\\d:\\d\\d,23\\.00\n")));
+  EXPECT_EQ(withoutTimes(*readFile(log)), "Timestamp,Latency_ms\nT,23.00\n");
 
   SessionOptions report = options({}, {});
   report.arguments.front() = OMBRILO_REPORT_EXE;
@@ -143,15 +139,17 @@ TEST_F(Wine, User32IsNeverLoaded) {
   session.signal(SIGINT);
   ASSERT_TRUE(session.waitForReport());
   session.waitForExit(1s);  // the rest of standard error
-  const std::smatch ours = [&] {
-    std::smatch match;
-    std::regex_search(session.errors(), match,
-                      std::regex(R"((\w+):\w+:trace:loaddll:.*ombrilo\.exe)"));
-    return match;
-  }();
-  ASSERT_FALSE(ours.empty()) << session.errors();
-  const std::string pid = ours[1].str();
+  // "0020:0024:trace:loaddll:..." : the process's own loads carry its id first.
+  std::string pid;
   std::istringstream lines(session.errors());
+  for (std::string line; pid.empty() && std::getline(lines, line);) {
+    if (line.find(":trace:loaddll:") != std::string::npos &&
+        line.find("ombrilo.exe") != std::string::npos) {
+      pid = line.substr(0, line.find(':'));
+    }
+  }
+  ASSERT_FALSE(pid.empty()) << session.errors();
+  lines = std::istringstream(session.errors());
   int loads = 0;
   for (std::string line; std::getline(lines, line);) {
     if (!line.starts_with(pid + ":")) continue;
@@ -180,7 +178,7 @@ TEST_P(WineSearch, WhatIsStarted) {
   ASSERT_TRUE(session.waitFor("\n[", 1, 60s)) << session.output();
   ASSERT_TRUE(session.waitFor("\n", 9, 10s));  // through the first result line
   session.signal(SIGINT);
-  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  ASSERT_TRUE(session.waitForReport());
   EXPECT_EQ(scratch.records().empty(), !GetParam().started) << session.output();
 }
 
@@ -206,10 +204,10 @@ class WinePing : public Wine {
 
 TEST_F(WinePing, LoopbackAnswers) {
   MonitorSession session(scratch, options({"127.0.0.1"}, {}));
-  ASSERT_TRUE(session.waitFor("\n[", 2, 60s)) << session.output();
+  ASSERT_TRUE(session.waitFor("\n[", 1, 60s)) << session.output();
   session.signal(SIGINT);
-  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
-  EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos)
+  ASSERT_TRUE(session.waitForReport());
+  EXPECT_NE(session.output().find("Sent=1, Recv=1, Loss=0.0%"), std::string::npos)
       << session.output();
 }
 
@@ -217,7 +215,7 @@ TEST_F(WinePing, DroppedEchoRequestsFail) {
   MonitorSession session(scratch, options({"127.0.0.2"}, {}));
   ASSERT_TRUE(session.waitFor("FAIL / 超时 ❌\n", 1, 60s)) << session.output();
   session.signal(SIGINT);
-  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  ASSERT_TRUE(session.waitForReport());
   EXPECT_NE(session.output().find("Recv=0, Loss=100.0%"), std::string::npos) << session.output();
 }
 

@@ -108,8 +108,9 @@ bool startChild(const std::wstring& executable, std::wstring commandLine, HANDLE
   // No new console and no new process group: Ctrl+C at our console reaches it too.
   // Suspended until it is in its job, so that nothing it starts escapes.
   const DWORD flags = CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  const BOOL started = CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr,
-                                      TRUE, flags, nullptr, nullptr, &startup.StartupInfo, &process);
+  const BOOL started =
+      CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                     nullptr, &startup.StartupInfo, &process);
   DeleteProcThreadAttributeList(attributes);
   return started != 0;
 }

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/console.h"
-#include "records/csv_format.h"
+#include "records/log_format.h"
 
 namespace ombrilo {
 

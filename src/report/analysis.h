@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "report/log_data.h"
+#include "report/timeline.h"
 
 namespace ombrilo::report {
 
@@ -19,10 +21,11 @@ struct Outage {
   std::int64_t duration() const { return end - start; }
 };
 
-/// A stretch without probes: the monitor was not running or the machine slept.
+/// A stretch without probes: the monitor was not running or the machine
+/// slept, or the window reaches beyond the data.
 struct Gap {
-  std::int64_t start;  // the last probe before it
-  std::int64_t end;    // the first probe after it
+  std::int64_t start;  // the last probe before it, or the window's start
+  std::int64_t end;    // the first probe after it, or the window's end
   std::int64_t duration() const { return end - start; }
 };
 
@@ -58,8 +61,50 @@ struct TargetAnalysis {
 /// Gaps longer than this many seconds between probes are "no data".
 inline constexpr std::int64_t gapThreshold = std::int64_t{2} * probeIntervalSeconds;
 
-/// The value at `fraction` of the sorted values (nearest rank); values are reordered.
-double percentile(std::vector<float>& values, double fraction);
+/// Exact percentiles in memory that grows with the distinct values, not with
+/// the count: the monitor writes whole milliseconds, so there are few.
+class LatencyCounts {
+ public:
+  void add(double latency);
+  std::int64_t count() const { return total_; }
+  /// The value at `fraction` (nearest rank: the smallest value with at least
+  /// that fraction of all at or below it); 0 without values.
+  double percentile(double fraction) const;
+
+ private:
+  std::unordered_map<std::int64_t, std::int64_t> counts_;  // by hundredths of a millisecond
+  std::int64_t total_ = 0;
+};
+
+/// Everything the page shows of one series, from its probes one at a time in
+/// time order, without keeping them.
+class SeriesAccumulator {
+ public:
+  /// `columns` pixel columns over the window [from, to); 0 for none. With
+  /// `windowEdges`, the stretches from the window's start to the first probe
+  /// and from the last probe to its end count as gaps like any other.
+  SeriesAccumulator(std::int64_t from, std::int64_t to, int columns, bool windowEdges);
+
+  void add(const Probe& probe);
+  TargetAnalysis finish(std::string target);
+  std::vector<TimelineColumn>& columns() { return columns_; }
+
+ private:
+  void closeColumn();
+
+  std::int64_t from_, to_;
+  bool windowEdges_;
+  TargetAnalysis result_;
+  LatencyCounts latencies_;
+  std::array<LatencyCounts, 24> hourLatencies_;
+  double sum_ = 0, jitterSum_ = 0;
+  std::optional<double> previousAnswer_;
+  std::optional<std::int64_t> previousTime_;
+  std::optional<Outage> outage_;
+  std::vector<TimelineColumn> columns_;
+  std::size_t openColumn_ = 0;
+  std::vector<double> columnValues_;  // answers of the open column, for its median
+};
 
 /// Everything the page and the JSON show for one target; `probes` in time order.
 TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes);

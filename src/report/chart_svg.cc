@@ -61,7 +61,10 @@ std::string timeAxis(const Frame& f, std::int64_t from, std::int64_t to) {
   const std::int64_t span = std::max<std::int64_t>(1, to - from);
   std::int64_t step = 86400;
   for (const std::int64_t candidate :
-       {3600, 3 * 3600, 6 * 3600, 12 * 3600, 86400, 2 * 86400, 7 * 86400}) {
+       {std::int64_t{3600}, std::int64_t{3 * 3600}, std::int64_t{6 * 3600}, std::int64_t{12 * 3600},
+        std::int64_t{86400}, std::int64_t{2 * 86400}, std::int64_t{7 * 86400},
+        std::int64_t{28 * 86400}, std::int64_t{91 * 86400}, std::int64_t{365 * 86400},
+        std::int64_t{3650 * 86400}, std::int64_t{36500} * 86400}) {
     step = candidate;
     if (span / candidate <= 10) break;
   }
@@ -95,7 +98,8 @@ std::string rect(double x, int y, double width, int height, std::string_view fil
 std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t to, int height) {
   Frame f;
   f.height = height;
-  const std::vector<TimelineColumn> columns = downsample(data.probes, from, to, f.plotWidth());
+  if (!data.timeline.empty()) f.width = static_cast<int>(data.timeline.size()) + f.left + f.right;
+  const std::vector<TimelineColumn>& columns = data.timeline;
   const double pixelSeconds = static_cast<double>(to - from) / f.plotWidth();
   double top = data.analysis.latency ? data.analysis.latency->p99 * 1.5 : 1;
   for (const TimelineColumn& column : columns) {

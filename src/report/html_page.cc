@@ -57,10 +57,23 @@ std::string moreNote(std::size_t count) {
          std::to_string(maxRows) + " 项。</p>";
 }
 
+// The target, and the folder its files came from when machines watched it side by side.
+std::string seriesName(const TargetData& data) {
+  return data.folder.empty() ? data.analysis.target
+                             : data.analysis.target + " (" + data.folder + ")";
+}
+
 std::string targetSection(const TargetData& data, const Report& report) {
   const TargetAnalysis& a = data.analysis;
-  const std::string name = escapeHtml(a.target);
+  const std::string name = escapeHtml(seriesName(data));
   std::string html = "<section><h2>" + name + "</h2>";
+  if (a.probes == 0) {
+    return html +
+           "<p><b>No data in this window. / 此时段无数据。</b> None of its log files holds a probe "
+           "between " +
+           localTimestamp(report.windowStart) + " and " + localTimestamp(report.windowEnd) +
+           ". / 日志中没有该时段的探测记录。</p></section>";
+  }
   html += "<p class=\"note\">" + std::to_string(data.files) + " file(s); " +
           std::to_string(data.unparsedLines) +
           " line(s) that did not parse were skipped / 跳过无法解析的行。</p>";
@@ -122,7 +135,8 @@ std::string targetSection(const TargetData& data, const Report& report) {
 
   html += "<h3>No data / 无数据时段 (" + std::to_string(a.gaps.size()) + ")</h3>";
   if (a.gaps.empty()) {
-    html += "<p>The monitor ran without a break. / 监控未中断。</p>";
+    html += "<p>Probes came at least every " + std::to_string(gapThreshold) +
+            " s from the start of the window to its end. / 整个时段内监控未中断。</p>";
   } else {
     html += "<p class=\"note\">More than " + std::to_string(gapThreshold) +
             " s between probes: the monitor was not running or the machine slept. Not counted as "
@@ -194,21 +208,35 @@ std::string renderHtml(const Report& report) {
       "data / 无数据</th></tr>";
   for (const TargetData& data : report.targets) {
     const TargetAnalysis& a = data.analysis;
-    html +=
-        "<tr><td>" + escapeHtml(a.target) + "</td><td>" + std::to_string(a.probes) + "</td><td>" +
-        std::to_string(a.lost()) + "</td><td" + (a.lost() > 0 ? " class=\"bad\"" : "") + ">" +
-        fixedDecimals(a.lossPercent(), 2) + "%</td><td>" + (a.latency ? ms(a.latency->p50) : "–") +
-        "</td><td>" + (a.latency ? ms(a.latency->p95) : "–") + "</td><td>" +
-        (a.latency ? ms(a.latency->p99) : "–") + "</td><td>" +
-        (a.latency ? ms(a.latency->jitter) : "–") + "</td><td>" + std::to_string(a.outages.size()) +
-        "</td><td>" + std::to_string(a.gaps.size()) + "</td></tr>";
+    html += "<tr><td>" + escapeHtml(seriesName(data)) + "</td><td>" + std::to_string(a.probes) +
+            "</td><td>" + std::to_string(a.lost()) + "</td><td" +
+            (a.lost() > 0 ? " class=\"bad\"" : "") + ">" + fixedDecimals(a.lossPercent(), 2) +
+            "%</td><td>" + (a.latency ? ms(a.latency->p50) : "–") + "</td><td>" +
+            (a.latency ? ms(a.latency->p95) : "–") + "</td><td>" +
+            (a.latency ? ms(a.latency->p99) : "–") + "</td><td>" +
+            (a.latency ? ms(a.latency->jitter) : "–") + "</td><td>" +
+            std::to_string(a.outages.size()) + "</td><td>" + std::to_string(a.gaps.size()) +
+            "</td></tr>";
   }
   html += "</table>";
+  if (report.copiesSetAside > 0) {
+    html += "<p class=\"note\">" + std::to_string(report.copiesSetAside) +
+            " file(s) set aside: copies (the same lines, or the first part of them) of files "
+            "read. / 已忽略重复的日志副本。</p>";
+  }
+  if (!report.notLogFiles.empty()) {
+    html += "<p class=\"note\">" + std::to_string(report.notLogFiles.size()) +
+            " file(s) skipped: not a log file name / 已跳过非日志文件名: ";
+    for (std::size_t i = 0; i < report.notLogFiles.size() && i < maxRows; ++i) {
+      html += (i ? ", " : "") + escapeHtml(report.notLogFiles[i]);
+    }
+    html += report.notLogFiles.size() > maxRows ? ", …</p>" : "</p>";
+  }
 
   if (report.targets.size() > 1) {
     html += "<h2>All targets on one time axis / 所有目标（同一时间轴）</h2>";
     for (const TargetData& data : report.targets) {
-      html += "<h3>" + escapeHtml(data.analysis.target) + "</h3>" +
+      html += "<h3>" + escapeHtml(seriesName(data)) + "</h3>" +
               timelineSvg(data, report.windowStart, report.windowEnd, 110);
     }
   }

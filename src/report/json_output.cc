@@ -5,20 +5,51 @@
 namespace ombrilo::report {
 namespace {
 
+// The length of the valid UTF-8 sequence at the start of `text`, or 0.
+std::size_t validSequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i) {
+    return i < text.size() && (byte(i) & 0xC0) == 0x80;
+  };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (!continuation(1) || !continuation(2)) return 0;
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0)) return 0;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+    if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// A JSON string; bytes that are no UTF-8 (a file name can hold any) become U+FFFD.
 std::string quoted(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  while (!text.empty()) {
+    const char c = text.front();
     const auto byte = static_cast<unsigned char>(c);
+    const std::size_t length = validSequence(text);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(c);
-    } else if (byte < 0x20) {
+    } else if (byte < 0x20 || byte == 0x7F) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out.append(escape);
     } else {
-      out.push_back(c);
+      out.append(text.substr(0, length));
     }
+    text.remove_prefix(length);
   }
   return out + "\"";
 }
@@ -82,13 +113,19 @@ std::string renderJson(const Report& report) {
                     ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
                     ",\n  \"windowStart\": " + quoted(localTimestamp(report.windowStart)) +
                     ",\n  \"windowEnd\": " + quoted(localTimestamp(report.windowEnd)) +
-                    ",\n  \"targets\": [";
+                    ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
+                    ",\n  \"notLogFiles\": [";
+  for (std::size_t i = 0; i < report.notLogFiles.size(); ++i) {
+    out += (i ? ", " : "") + quoted(report.notLogFiles[i]);
+  }
+  out += "],\n  \"targets\": [";
   for (std::size_t i = 0; i < report.targets.size(); ++i) {
     const TargetData& data = report.targets[i];
     const TargetAnalysis& a = data.analysis;
     out += (i ? ",\n    {" : "\n    {");
     out += "\n      \"target\": " + quoted(a.target) +
            ",\n      \"fileNameTarget\": " + quoted(data.nameTarget) +
+           ",\n      \"folder\": " + (data.folder.empty() ? "null" : quoted(data.folder)) +
            ",\n      \"files\": " + std::to_string(data.files) +
            ",\n      \"unparsedLines\": " + std::to_string(data.unparsedLines) +
            ",\n      \"firstProbe\": " + (a.probes ? quoted(localTimestamp(a.first)) : "null") +

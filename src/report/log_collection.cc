@@ -1,10 +1,13 @@
 #include "report/log_collection.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <tuple>
 
 namespace ombrilo::report {
@@ -12,85 +15,294 @@ namespace {
 namespace fs = std::filesystem;
 
 struct LogFile {
-  fs::path path;
+  fs::path path;       // as found
+  fs::path canonical;  // the file itself, whichever way it was reached
   LogFileName name;
+  std::uintmax_t size = 0;
 };
 
-void addFile(const fs::path& path, std::vector<LogFile>& files) {
+struct Series {
+  std::string nameTarget;
+  std::string folder;
+  std::vector<const LogFile*> files;  // in date order
+};
+
+std::string reason(const std::error_code& error) { return error.message(); }
+
+void addFile(const fs::path& path, const LogFileName& name, std::vector<LogFile>& files) {
   std::error_code error;
-  const fs::path canonical = fs::weakly_canonical(path, error);
-  if (const auto name = parseLogFileName(path.filename().string())) {
-    files.push_back({error ? path : canonical, *name});
-  }
+  fs::path canonical = fs::canonical(path, error);
+  if (error) canonical = fs::absolute(path, error);
+  files.push_back({path, canonical, name, fs::file_size(path, error)});
 }
 
-std::vector<LogFile> findFiles(const std::vector<std::string>& paths,
-                               std::vector<std::string>& problems) {
+std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection& collection) {
   std::vector<LogFile> files;
   for (const std::string& path : paths) {
     std::error_code error;
-    if (fs::is_directory(path, error)) {
-      for (const auto& entry : fs::directory_iterator(path, error)) {
-        if (entry.is_regular_file(error)) addFile(entry.path(), files);
+    const fs::file_status status = fs::status(path, error);
+    if (error) {
+      collection.problems.push_back(path + ": " + reason(error));
+    } else if (fs::is_directory(status)) {
+      fs::directory_iterator entries(path, error);
+      if (error) collection.problems.push_back(path + ": " + reason(error));
+      for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::error_code entryError;
+        if (!entries->is_regular_file(entryError)) continue;
+        const auto name = parseLogFileName(entries->path().filename().string());
+        if (name) {
+          addFile(entries->path(), *name, files);
+        } else {
+          collection.notLogFiles.push_back(entries->path().string());
+        }
       }
-    } else if (fs::is_regular_file(path, error)) {
-      if (!parseLogFileName(fs::path(path).filename().string())) {
-        problems.push_back(path + ": not named ping_<target>_<YYYY_MM_DD>.csv");
-      }
-      addFile(path, files);
+      if (error) collection.problems.push_back(path + ": " + reason(error));
+    } else if (!fs::is_regular_file(status)) {
+      collection.problems.push_back(path + ": not a regular file or a directory");
+    } else if (const auto name = parseLogFileName(fs::path(path).filename().string())) {
+      addFile(path, *name, files);
     } else {
-      problems.push_back(path + ": no such file or directory");
+      collection.problems.push_back(path + ": not named ping_<target>_<YYYY_MM_DD>.csv");
     }
   }
-  // A file named twice (alone and through its directory) counts once.
+  std::sort(collection.notLogFiles.begin(), collection.notLogFiles.end());
+  // A file reached twice (alone and through its folder, or through a link) counts once.
   std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) {
-    return std::tie(a.name.target, a.name.day, a.path) <
-           std::tie(b.name.target, b.name.day, b.path);
+    return std::tie(a.canonical, a.path) < std::tie(b.canonical, b.path);
   });
-  files.erase(std::unique(files.begin(), files.end(),
-                          [](const LogFile& a, const LogFile& b) { return a.path == b.path; }),
-              files.end());
+  files.erase(
+      std::unique(files.begin(), files.end(),
+                  [](const LogFile& a, const LogFile& b) { return a.canonical == b.canonical; }),
+      files.end());
+  for (const LogFile& file : files) collection.inputFiles.push_back(file.canonical);
   return files;
+}
+
+// Whether the first `shorter.size` bytes of both files are the same.
+bool isPrefixOf(const LogFile& shorter, const LogFile& longer) {
+  std::FILE* a = std::fopen(shorter.path.string().c_str(), "rb");
+  std::FILE* b = std::fopen(longer.path.string().c_str(), "rb");
+  bool same = a != nullptr && b != nullptr;
+  char bufferA[65536];
+  char bufferB[65536];
+  for (std::uintmax_t left = shorter.size; same && left > 0;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(left, sizeof bufferA));
+    same = std::fread(bufferA, 1, want, a) == want && std::fread(bufferB, 1, want, b) == want &&
+           std::memcmp(bufferA, bufferB, want) == 0;
+    left -= want;
+  }
+  if (a) std::fclose(a);
+  if (b) std::fclose(b);
+  return same;
+}
+
+// Same-named files from different folders: a copy (the same lines, or the
+// first part of them) is set aside; anything else comes from another machine
+// watching the same target, whose series then stay apart, folder by folder.
+std::vector<Series> formSeries(std::vector<LogFile>& files, Collection& collection) {
+  std::map<std::string, std::vector<LogFile*>> byName;
+  for (LogFile& file : files) byName[file.path.filename().string()].push_back(&file);
+  std::set<const LogFile*> setAside;
+  std::set<std::string> splitTargets;
+  for (auto& [name, group] : byName) {
+    std::sort(group.begin(), group.end(), [](const LogFile* a, const LogFile* b) {
+      return std::tie(b->size, a->path) < std::tie(a->size, b->path);
+    });
+    std::vector<const LogFile*> kept;
+    for (const LogFile* file : group) {
+      const bool copy = std::any_of(kept.begin(), kept.end(),
+                                    [&](const LogFile* k) { return isPrefixOf(*file, *k); });
+      if (copy) {
+        setAside.insert(file);
+      } else {
+        kept.push_back(file);
+      }
+    }
+    if (kept.size() > 1) splitTargets.insert(group.front()->name.target);
+  }
+  collection.copiesSetAside = setAside.size();
+
+  std::map<std::pair<std::string, std::string>, Series> series;
+  for (const LogFile& file : files) {
+    if (setAside.count(&file)) continue;
+    const std::string folder =
+        splitTargets.count(file.name.target) ? file.path.parent_path().generic_string() : "";
+    Series& s = series[{file.name.target, folder}];
+    s.nameTarget = file.name.target;
+    s.folder = folder;
+    s.files.push_back(&file);
+  }
+  std::vector<Series> result;
+  for (auto& [key, s] : series) {
+    std::stable_sort(s.files.begin(), s.files.end(),
+                     [](const LogFile* a, const LogFile* b) { return a->name.day < b->name.day; });
+    result.push_back(std::move(s));
+  }
+  return result;
+}
+
+// Reads one file a buffer at a time; probes go to `sink`. False if it could not be read.
+bool readFile(const LogFile& file, std::size_t& unparsed,
+              const std::function<void(const Probe&)>& sink, std::string& problem) {
+  std::FILE* stream = std::fopen(file.path.string().c_str(), "rb");
+  if (stream == nullptr) {
+    problem = file.path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  LineReader reader(stream);
+  DayFileParser parser(file.name.day);
+  std::string_view line;
+  bool whole = false;
+  while (reader.next(line, whole)) {
+    if (const auto probe = parser.line(line, whole)) sink(*probe);
+  }
+  unparsed += parser.unparsed();
+  if (reader.failed()) problem = file.path.string() + ": read error";
+  std::fclose(stream);
+  return !reader.failed();
+}
+
+// The earliest (or latest) probe of a series, from its first (or last) file that holds any.
+std::optional<std::int64_t> edgeProbe(const Series& series, bool earliest) {
+  const std::size_t count = series.files.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const LogFile& file = *series.files[earliest ? i : count - 1 - i];
+    std::optional<std::int64_t> edge;
+    std::size_t unparsed = 0;
+    std::string problem;
+    readFile(
+        file, unparsed,
+        [&](const Probe& p) {
+          edge = !edge ? p.time : earliest ? std::min(*edge, p.time) : std::max(*edge, p.time);
+        },
+        problem);
+    if (edge) return edge;
+  }
+  return std::nullopt;
+}
+
+void chooseWindow(const CollectOptions& options, const std::vector<Series>& series,
+                  Collection& collection) {
+  std::optional<std::int64_t> firstDay, lastDay;
+  for (const Series& s : series) {
+    for (const LogFile* file : s.files) {
+      firstDay = std::min(firstDay.value_or(file->name.day), file->name.day);
+      lastDay = std::max(lastDay.value_or(file->name.day), file->name.day);
+    }
+  }
+  std::int64_t start, end;
+  if (options.fromDay) {
+    start = *options.fromDay * 86400;
+  } else {
+    std::optional<std::int64_t> first;
+    for (const Series& s : series) {
+      if (const auto edge = edgeProbe(s, true)) first = std::min(first.value_or(*edge), *edge);
+    }
+    start = first ? *first / 3600 * 3600 : 0;
+  }
+  if (options.toDay) {
+    end = (*options.toDay + 1) * 86400;
+  } else {
+    std::optional<std::int64_t> last;
+    for (const Series& s : series) {
+      if (const auto edge = edgeProbe(s, false)) last = std::max(last.value_or(*edge), *edge);
+    }
+    end = last ? (*last / 3600 + 1) * 3600 : start + 3600;
+  }
+  // A window far wider than the data is cut to the days that hold data.
+  if (firstDay && options.fromDay) start = std::max(start, *firstDay * 86400);
+  if (lastDay && options.toDay) end = std::min(end, (*lastDay + 1) * 86400);
+  if (end <= start) end = start + 86400;
+  collection.windowStart = start;
+  collection.windowEnd = end;
+}
+
+// One series' files in date order through one accumulator. Lines out of time
+// order within a file (a clock set back) are put in order; a line of the next
+// day at the end of a file waits for that day's lines.
+TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to,
+                      std::vector<std::string>& problems, const std::function<void()>& fileDone) {
+  constexpr std::size_t batchLimit = 1 << 20;
+  TargetData data;
+  data.nameTarget = series.nameTarget;
+  data.folder = series.folder;
+  SeriesAccumulator accumulator(from, to, timelineColumns, true);
+  std::vector<Probe> batch;
+  std::vector<Probe> nextDay;
+  const auto feed = [&](std::int64_t upTo) {
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const Probe& a, const Probe& b) { return a.time < b.time; });
+    for (const Probe& probe : batch) {
+      if (probe.time >= upTo) {
+        nextDay.push_back(probe);
+      } else if (probe.time >= from && probe.time < to) {
+        accumulator.add(probe);
+      }
+    }
+    batch.clear();
+  };
+  for (const LogFile* file : series.files) {
+    // The file of the day before the window may end with a probe of its first day.
+    if (file->name.day * 86400 >= to || (file->name.day + 2) * 86400 <= from) continue;
+    batch.swap(nextDay);
+    const std::int64_t nextDayStart = (file->name.day + 1) * 86400;
+    std::string problem;
+    ++data.files;
+    readFile(
+        *file, data.unparsedLines,
+        [&](const Probe& probe) {
+          batch.push_back(probe);
+          if (batch.size() >= batchLimit) feed(nextDayStart);
+        },
+        problem);
+    if (!problem.empty()) problems.push_back(problem);
+    feed(nextDayStart);
+    fileDone();
+  }
+  batch.swap(nextDay);
+  feed(INT64_MAX);
+  data.analysis = accumulator.finish(displayTarget(series.nameTarget));
+  data.timeline = std::move(accumulator.columns());
+  return data;
 }
 
 }  // namespace
 
-std::vector<TargetData> collect(const CollectOptions& options, std::vector<std::string>& problems,
-                                const Progress& progress) {
-  const std::vector<LogFile> files = findFiles(options.paths, problems);
-  std::map<std::string, TargetData> targets;
-  std::string content;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const LogFile& file = files[i];
-    // The file of the day before the window may end with a probe of its first day.
-    if ((options.fromDay && file.name.day < *options.fromDay - 1) ||
-        (options.toDay && file.name.day > *options.toDay)) {
-      continue;
-    }
-    std::ifstream stream(file.path, std::ios::binary);
-    if (!stream) {
-      problems.push_back(file.path.string() + ": cannot be read");
-      continue;
-    }
-    content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    TargetData& data = targets[file.name.target];
-    data.nameTarget = file.name.target;
-    ++data.files;
-    data.unparsedLines += parseLogFile(content, file.name.day, data.probes);
-    if (progress) progress(i + 1, files.size());
-  }
+Collection collect(const CollectOptions& options, const Progress& progress) {
+  Collection collection;
+  std::vector<LogFile> files = findFiles(options.paths, collection);
+  const std::vector<Series> series = formSeries(files, collection);
+  chooseWindow(options, series, collection);
 
-  std::vector<TargetData> result;
-  for (auto& [name, data] : targets) {
-    const std::int64_t from = options.fromDay ? *options.fromDay * 86400 : INT64_MIN;
-    const std::int64_t to = options.toDay ? (*options.toDay + 1) * 86400 : INT64_MAX;
-    std::erase_if(data.probes, [&](const Probe& p) { return p.time < from || p.time >= to; });
-    std::stable_sort(data.probes.begin(), data.probes.end(),
-                     [](const Probe& a, const Probe& b) { return a.time < b.time; });
-    data.analysis = analyse(displayTarget(name), data.probes);
-    result.push_back(std::move(data));
+  collection.targets.resize(series.size());
+  std::vector<std::vector<std::string>> problems(series.size());
+  std::atomic<std::size_t> nextSeries{0};
+  std::atomic<std::size_t> filesDone{0};
+  std::mutex progressLock;
+  const auto fileDone = [&] {
+    const std::size_t done = ++filesDone;
+    if (!progress) return;
+    const std::lock_guard<std::mutex> lock(progressLock);
+    progress(done, files.size());
+  };
+  const auto work = [&] {
+    for (std::size_t i; (i = nextSeries++) < series.size();) {
+      collection.targets[i] = readSeries(series[i], collection.windowStart, collection.windowEnd,
+                                         problems[i], fileDone);
+    }
+  };
+  const unsigned threads = std::clamp<unsigned>(
+      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()), 1,
+      static_cast<unsigned>(std::max<std::size_t>(1, series.size())));
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  for (const auto& list : problems) {
+    collection.problems.insert(collection.problems.end(), list.begin(), list.end());
   }
-  return result;
+  return collection;
 }
 
 }  // namespace ombrilo::report

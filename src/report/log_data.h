@@ -1,17 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "records/log_format.h"
+
 namespace ombrilo::report {
 
-inline constexpr int probeIntervalSeconds = 3;
-
-/// Days since 1970-01-01 of a calendar date.
-std::int64_t dayNumber(int year, int month, int day);
 /// "YYYY-MM-DD" of a day number.
 std::string isoDate(std::int64_t day);
 /// A day from "YYYY-MM-DD", or nothing if it is no valid date.
@@ -21,35 +20,57 @@ std::optional<std::int64_t> parseIsoDate(std::string_view text);
 /// applied: the CSV holds the monitoring machine's local time).
 struct Probe {
   std::int64_t time;
-  float latency;  // negative for a lost probe
+  double latency;  // negative for a lost probe
   bool lost() const { return latency < 0; }
 };
-
-/// What a log file's name says.
-struct LogFileName {
-  std::string target;  // as in the name: dots of the target turned into "_"
-  std::int64_t day;
-};
-
-/// "ping_<target>_<YYYY_MM_DD>.csv", or nothing for another name.
-std::optional<LogFileName> parseLogFileName(std::string_view fileName);
 
 /// The target to show: an IPv4 address back with its dots when the name
 /// can only have been one, else the name as it stands.
 std::string displayTarget(std::string_view nameTarget);
 
-/// One CSV line without its line feed: seconds into the day and the latency
-/// (-1 for a failure), or nothing if it does not parse.
-struct CsvEntry {
-  int secondOfDay;
-  float latency;
-};
-std::optional<CsvEntry> parseCsvLine(std::string_view line);
+/// A file's lines through a fixed buffer, so that memory never depends on the
+/// file: a line longer than any probe's line arrives cut short, marked as not
+/// whole, and the rest of it is skipped.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE* file);
+  /// The next line without its line feed; false at the end of the file.
+  /// `whole` is false for a last line without a line feed and for a line cut short.
+  bool next(std::string_view& line, bool& whole);
+  /// Whether reading stopped on an error rather than at the end of the file.
+  bool failed() const { return failed_; }
 
-/// The probes of one day's file, appended to `probes`; returns how many
-/// lines did not parse (the header on the first line does not count). A
-/// line stamped just after midnight at the end of the file belongs to the
-/// next day: its date was read before midnight, its time after.
+ private:
+  bool fill();
+
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+  bool failed_ = false;
+};
+
+/// Turns one day's file, line by line, into probes. The header on the first
+/// line is no probe and no fault; any other line that does not parse is
+/// counted. A line stamped just after midnight at the end of the file
+/// belongs to the next day: its date was read before midnight, its time after.
+class DayFileParser {
+ public:
+  explicit DayFileParser(std::int64_t day) : dayStart_(day * 86400) {}
+  std::optional<Probe> line(std::string_view text, bool whole);
+  std::size_t unparsed() const { return unparsed_; }
+
+ private:
+  std::int64_t dayStart_;
+  bool firstLine_ = true;
+  bool rolledOver_ = false;
+  int previousSecond_ = -1;
+  std::size_t unparsed_ = 0;
+};
+
+/// The probes of one day's file held in `content`, appended to `probes`;
+/// returns how many lines did not parse.
 std::size_t parseLogFile(std::string_view content, std::int64_t day, std::vector<Probe>& probes);
 
 }  // namespace ombrilo::report

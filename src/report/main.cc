@@ -3,20 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "report/console_window.h"
 #include "report/html_page.h"
 #include "report/json_output.h"
 #include "report/log_collection.h"
+#include "report/output_file.h"
 
 using namespace ombrilo::report;
 
 namespace {
 
 constexpr const char* usage =
-    R"(Usage: ombrilo-report [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--out FILE] [--json FILE] [PATH ...]
+    R"(Usage: ombrilo-report [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--out FILE] [--json FILE] [--open] [PATH ...]
 
 Turns Ombrilo's daily CSV logs into one self-contained HTML page (inline CSS and
 SVG, no script, no network) that shows what happened to each target: probes,
@@ -29,16 +30,19 @@ stretches without data, loss and p95 by hour of day, and latency timelines.
   --to DATE      last day to include (default: the last day in the logs)
   --out FILE     the HTML page (default: ombrilo-report.html)
   --json FILE    also write every figure of the page as JSON
+  --open         open the page with the system's handler once it is written
   --help         this text
 
 All times are the local time of the machine that ran the monitor, as the
-logs hold them.
+logs hold them. Exit status: 0 done, 1 done but a path could not be read (or
+nothing could), 2 a usage error or an output that would overwrite an input.
 )";
 
 struct Options {
   CollectOptions collect;
   std::string out = "ombrilo-report.html";
   std::string json;
+  bool open = false;
 };
 
 bool parseArguments(int argc, char** argv, Options& options, std::string& error) {
@@ -55,17 +59,25 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
       (argument == "--from" ? options.collect.fromDay : options.collect.toDay) = day;
     } else if (argument == "--out" || argument == "--json") {
       const char* text = value();
-      if (!text) {
+      if (!text || *text == '\0') {
         error = argument + " needs a file name";
         return false;
       }
       (argument == "--out" ? options.out : options.json) = text;
+    } else if (argument == "--open") {
+      options.open = true;
     } else if (argument.starts_with("--")) {
       error = "unknown option " + argument;
       return false;
     } else {
       options.collect.paths.push_back(argument);
     }
+  }
+  if (options.collect.fromDay && options.collect.toDay &&
+      *options.collect.fromDay > *options.collect.toDay) {
+    error = "--from " + isoDate(*options.collect.fromDay) + " is after --to " +
+            isoDate(*options.collect.toDay);
+    return false;
   }
   if (options.collect.paths.empty()) options.collect.paths.push_back("log");
   return true;
@@ -82,10 +94,108 @@ std::string utcOffset(std::time_t now) {
   return text;
 }
 
-bool writeFile(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return static_cast<bool>(file);
+// Names from file names go to a terminal: its control characters must not.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void printSummary(const Report& report) {
+  for (const TargetData& data : report.targets) {
+    const TargetAnalysis& a = data.analysis;
+    const std::string name =
+        printable(a.target) + (data.folder.empty() ? "" : " (" + printable(data.folder) + ")");
+    if (a.probes == 0) {
+      std::printf("%s: no data in the window\n", name.c_str());
+      continue;
+    }
+    std::printf(
+        "%s: %lld probes, %lld lost (%.2f%%), p95 %.1f ms, %zu outage(s), %zu no-data gap(s), %zu "
+        "unparsed line(s)\n",
+        name.c_str(), static_cast<long long>(a.probes), static_cast<long long>(a.lost()),
+        a.lossPercent(), a.latency ? a.latency->p95 : 0.0, a.outages.size(), a.gaps.size(),
+        data.unparsedLines);
+  }
+  if (report.copiesSetAside > 0) {
+    std::printf("%zu file(s) set aside: copies of files read\n", report.copiesSetAside);
+  }
+  if (!report.notLogFiles.empty()) {
+    std::printf("%zu file(s) skipped: not a log file name:\n", report.notLogFiles.size());
+    for (const std::string& name : report.notLogFiles)
+      std::printf("  %s\n", printable(name).c_str());
+  }
+}
+
+int run(const Options& options) {
+  const auto started = std::chrono::steady_clock::now();
+  bool showedProgress = false;
+  const auto progress = [&](std::size_t done, std::size_t total) {
+    if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1) && !showedProgress)
+      return;
+    showedProgress = true;
+    std::fprintf(stderr, "\rreading %zu/%zu files...", done, total);
+  };
+  Collection collection = collect(options.collect, progress);
+  if (showedProgress) std::fputs("\n", stderr);
+  for (const std::string& problem : collection.problems)
+    std::fprintf(stderr, "ombrilo-report: %s\n", printable(problem).c_str());
+  if (collection.targets.empty()) {
+    std::fprintf(stderr, "ombrilo-report: no log files found\n");
+    return 1;
+  }
+
+  std::vector<std::filesystem::path> outputs{options.out};
+  if (!options.json.empty()) outputs.emplace_back(options.json);
+  const std::string conflict = outputConflict(outputs, collection.inputFiles);
+  if (!conflict.empty()) {
+    std::fprintf(stderr, "ombrilo-report: %s; nothing was written\n", conflict.c_str());
+    return 2;
+  }
+
+  Report report;
+  report.targets = std::move(collection.targets);
+  report.windowStart = collection.windowStart;
+  report.windowEnd = collection.windowEnd;
+  report.copiesSetAside = collection.copiesSetAside;
+  report.notLogFiles = std::move(collection.notLogFiles);
+  const std::time_t now = std::time(nullptr);
+  char generated[32];
+  std::strftime(generated, sizeof generated, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  report.generatedAt = generated;
+  report.utcOffset = utcOffset(now);
+
+  std::string error = replaceFile(options.out, renderHtml(report));
+  if (error.empty() && !options.json.empty()) {
+    error = replaceFile(options.json, renderJson(report));
+    if (!error.empty()) error = options.json + ": " + error;
+  } else if (!error.empty()) {
+    error = options.out + ": " + error;
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "ombrilo-report: cannot write %s\n", error.c_str());
+    return 1;
+  }
+  printSummary(report);
+  std::printf("Wrote %s%s%s\n", options.out.c_str(), options.json.empty() ? "" : " and ",
+              options.json.c_str());
+  if (options.open) {
+    const std::string openError = openWithSystem(options.out);
+    if (!openError.empty()) {
+      std::fprintf(stderr, "ombrilo-report: cannot open %s: %s\n", options.out.c_str(),
+                   openError.c_str());
+    }
+  }
+  return collection.problems.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -103,63 +213,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ombrilo-report: %s\n\n%s", error.c_str(), usage);
     return 2;
   }
-
-  const auto started = std::chrono::steady_clock::now();
-  bool showedProgress = false;
-  const auto progress = [&](std::size_t done, std::size_t total) {
-    if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1) && !showedProgress)
-      return;
-    showedProgress = true;
-    std::fprintf(stderr, "\rreading %zu/%zu files...", done, total);
-  };
-  std::vector<std::string> problems;
-  Report report;
-  report.targets = collect(options.collect, problems, progress);
-  if (showedProgress) std::fputs("\n", stderr);
-  for (const std::string& problem : problems)
-    std::fprintf(stderr, "ombrilo-report: %s\n", problem.c_str());
-  if (report.targets.empty()) {
-    std::fprintf(stderr, "ombrilo-report: no log files found\n");
-    return 1;
+  // A double-click in Explorer: make the page of "log", show it, and keep the
+  // window open until it has been read.
+  const bool ownWindow = argc == 1 && startedInOwnConsoleWindow();
+  if (ownWindow) options.open = true;
+  const int status = run(options);
+  if (ownWindow) {
+    std::printf("\nPress Enter to close. / 按回车键关闭。\n");
+    std::fflush(stdout);
+    waitForEnter();
   }
-
-  std::int64_t first = INT64_MAX, last = INT64_MIN;
-  for (const TargetData& data : report.targets) {
-    if (data.probes.empty()) continue;
-    first = std::min(first, data.probes.front().time);
-    last = std::max(last, data.probes.back().time);
-  }
-  if (first > last) first = last = 0;
-  // Without dates, the window runs from the hour of the first probe to the end of the hour of the
-  // last.
-  report.windowStart =
-      options.collect.fromDay ? *options.collect.fromDay * 86400 : first / 3600 * 3600;
-  report.windowEnd =
-      options.collect.toDay ? (*options.collect.toDay + 1) * 86400 : (last / 3600 + 1) * 3600;
-  const std::time_t now = std::time(nullptr);
-  char generated[32];
-  std::strftime(generated, sizeof generated, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  report.generatedAt = generated;
-  report.utcOffset = utcOffset(now);
-
-  if (!writeFile(options.out, renderHtml(report))) {
-    std::fprintf(stderr, "ombrilo-report: cannot write %s\n", options.out.c_str());
-    return 1;
-  }
-  if (!options.json.empty() && !writeFile(options.json, renderJson(report))) {
-    std::fprintf(stderr, "ombrilo-report: cannot write %s\n", options.json.c_str());
-    return 1;
-  }
-  for (const TargetData& data : report.targets) {
-    const TargetAnalysis& a = data.analysis;
-    std::printf(
-        "%s: %lld probes, %lld lost (%.2f%%), p95 %.1f ms, %zu outage(s), %zu no-data gap(s), %zu "
-        "unparsed line(s)\n",
-        a.target.c_str(), static_cast<long long>(a.probes), static_cast<long long>(a.lost()),
-        a.lossPercent(), a.latency ? a.latency->p95 : 0.0, a.outages.size(), a.gaps.size(),
-        data.unparsedLines);
-  }
-  std::printf("Wrote %s%s%s\n", options.out.c_str(), options.json.empty() ? "" : " and ",
-              options.json.c_str());
-  return 0;
+  return status;
 }

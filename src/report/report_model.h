@@ -6,25 +6,34 @@
 
 #include "report/analysis.h"
 #include "report/log_data.h"
+#include "report/timeline.h"
 
 namespace ombrilo::report {
 
+/// One series: a target's probes, or, when machines watched the same target
+/// and their logs were brought together, one machine's (named by its folder).
 struct TargetData {
-  std::string nameTarget;     // as in the file names
-  std::vector<Probe> probes;  // in time order, inside the window
+  std::string nameTarget;  // as in the file names
+  std::string folder;      // set only when the target's files came from several machines
   std::size_t files = 0;
   std::size_t unparsedLines = 0;
   TargetAnalysis analysis;
+  std::vector<TimelineColumn> timeline;  // one per pixel column of the window
 };
 
 /// Everything one page shows.
 struct Report {
   std::vector<TargetData> targets;
-  std::int64_t windowStart = 0;  // local seconds, inclusive
-  std::int64_t windowEnd = 0;    // local seconds, exclusive
-  std::string generatedAt;       // local time of the machine that made the report
-  std::string utcOffset;         // of that machine, "+08:00"
+  std::int64_t windowStart = 0;          // local seconds, inclusive
+  std::int64_t windowEnd = 0;            // local seconds, exclusive
+  std::string generatedAt;               // local time of the machine that made the report
+  std::string utcOffset;                 // of that machine, "+08:00"
+  std::size_t copiesSetAside = 0;        // files that were copies of others, read once
+  std::vector<std::string> notLogFiles;  // files in the folders read that are no log files
 };
+
+/// Pixel columns of the timelines.
+inline constexpr int timelineColumns = 938;
 
 /// "YYYY-MM-DD HH:MM:SS" of local seconds.
 std::string localTimestamp(std::int64_t seconds);

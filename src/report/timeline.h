@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "report/log_data.h"
-
 namespace ombrilo::report {
+
+struct Probe;
 
 /// What one pixel column of a timeline stands for.
 struct TimelineColumn {

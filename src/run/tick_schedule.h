@@ -2,9 +2,11 @@
 
 #include <chrono>
 
+#include "records/log_format.h"
+
 namespace ombrilo {
 
-inline constexpr std::chrono::seconds probeInterval{3};
+inline constexpr std::chrono::seconds probeInterval{probeIntervalSeconds};
 
 /// The ticks of a periodic timer on a fixed grid: start + k * period, k >= 1.
 /// Ticks are never stored up: a receiver that comes back late finds at most

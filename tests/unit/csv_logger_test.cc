@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "records/csv_format.h"
+#include "records/log_format.h"
 
 namespace ombrilo {
 namespace {

@@ -42,11 +42,12 @@ TEST(ReportFiles, TargetsReadBackAsAddressesOnlyWhenUnambiguous) {
 
 TEST(ReportFiles, CsvLines) {
   EXPECT_EQ(parseCsvLine("12:00:03,23.00")->secondOfDay, 43203);
-  EXPECT_EQ(parseCsvLine("12:00:03,23.00")->latency, 23.0f);
-  EXPECT_EQ(parseCsvLine("00:00:00,-1.00")->latency, -1.0f);
-  EXPECT_EQ(parseCsvLine("23:59:59,12345.00")->latency, 12345.0f);
+  EXPECT_EQ(parseCsvLine("12:00:03,23.00")->latency, 23.0);
+  EXPECT_EQ(parseCsvLine("00:00:00,-1.00")->latency, -1.0);
+  EXPECT_EQ(parseCsvLine("23:59:59,12345.00")->latency, 12345.0);
+  EXPECT_EQ(parseCsvLine("12:00:03,23.00\r"), parseCsvLine("12:00:03,23.00"));  // saved by Excel
   for (const char* bad : {"", "Timestamp,Latency_ms", "24:00:00,1.00", "12:60:00,1.00",
-                          "12:00:03,23.0", "12:00:03,abc", "12:00:03,23.00\r", "12:00:03;23.00",
+                          "12:00:03,23.0", "12:00:03,abc", "12:00:03,23.00\r\r", "12:00:03;23.00",
                           "1:00:03,23.00", "12:00:03,-2.00", "12:00:03,+1.00", "12:00:03,1.00,x"}) {
     EXPECT_FALSE(parseCsvLine(bad)) << bad;
   }
@@ -62,7 +63,7 @@ TEST(ReportFiles, FilesSkipWhatDoesNotParseAndMoveTheMidnightLine) {
   EXPECT_EQ(probes[0].time, at(23, 59, 54));
   EXPECT_TRUE(probes[1].lost());
   EXPECT_EQ(probes[2].time, at(24, 0, 0));  // belongs to the next day
-  EXPECT_EQ(probes[2].latency, 7.0f);
+  EXPECT_EQ(probes[2].latency, 7.0);
 
   // A file cannot reach further than into the next day, however its times run.
   probes.clear();
@@ -71,7 +72,7 @@ TEST(ReportFiles, FilesSkipWhatDoesNotParseAndMoveTheMidnightLine) {
   EXPECT_EQ(probes[3].time, at(24, 0, 1));
 }
 
-std::vector<Probe> series(std::int64_t start, const std::vector<float>& latencies, int step = 3) {
+std::vector<Probe> series(std::int64_t start, const std::vector<double>& latencies, int step = 3) {
   std::vector<Probe> probes;
   for (std::size_t i = 0; i < latencies.size(); ++i) {
     probes.push_back({start + static_cast<std::int64_t>(i) * step, latencies[i]});
@@ -98,13 +99,18 @@ TEST(ReportAnalysis, CountsPercentilesAndJitter) {
 }
 
 TEST(ReportAnalysis, PercentilesByNearestRank) {
-  std::vector<float> hundred;
-  for (int i = 100; i >= 1; --i) hundred.push_back(static_cast<float>(i));
-  EXPECT_EQ(percentile(hundred, 0.50), 50);
-  EXPECT_EQ(percentile(hundred, 0.95), 95);
-  EXPECT_EQ(percentile(hundred, 0.99), 99);
-  std::vector<float> one{7};
-  EXPECT_EQ(percentile(one, 0.99), 7);
+  LatencyCounts hundred;
+  for (int i = 100; i >= 1; --i) hundred.add(i);
+  EXPECT_EQ(hundred.percentile(0.50), 50);
+  EXPECT_EQ(hundred.percentile(0.95), 95);
+  EXPECT_EQ(hundred.percentile(0.99), 99);
+  LatencyCounts one;
+  one.add(7.25);
+  EXPECT_EQ(one.percentile(0.99), 7.25);
+  LatencyCounts repeated;  // few distinct values, many probes
+  for (int i = 0; i < 1000; ++i) repeated.add(i < 960 ? 2 : 40);
+  EXPECT_EQ(repeated.percentile(0.95), 2);
+  EXPECT_EQ(repeated.percentile(0.99), 40);
 }
 
 TEST(ReportAnalysis, OutagesAndGapsAreKeptApart) {
@@ -144,8 +150,10 @@ TEST(ReportPage, TargetsFromFileNamesStayText) {
   Report report;
   report.targets.push_back({});
   report.targets[0].nameTarget = "<script>alert(1)</script>";
-  report.targets[0].probes = series(at(0, 0, 0), {5, -1});
-  report.targets[0].analysis = analyse("<script>alert(1)</script>\"'&", report.targets[0].probes);
+  report.targets[0].analysis =
+      analyse("<script>alert(1)</script>\"'&", series(at(0, 0, 0), {5, -1}));
+  report.targets[0].timeline =
+      downsample(series(at(0, 0, 0), {5, -1}), at(0, 0, 0), at(24, 0, 0), 100);
   report.windowStart = at(0, 0, 0);
   report.windowEnd = at(24, 0, 0);
   const std::string html = renderHtml(report);

@@ -1,0 +1,101 @@
+#include "records/log_format.h"
+
+#include <charconv>
+
+#include "common/text_format.h"
+
+namespace ombrilo {
+namespace {
+
+bool windowsForbids(char c) {
+  return (c >= 1 && c <= 31) || std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
+}
+
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int number(std::string_view digits) {
+  int value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
+}
+
+bool validDate(int year, int month, int day) {
+  static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && !leap ? 28 : monthDays[month - 1]);
+}
+
+}  // namespace
+
+std::string logFileName(std::string_view target, std::string_view date, bool forWindows) {
+  std::string safeTarget(target);
+  for (char& c : safeTarget) {
+    if (c == '.' || (forWindows && windowsForbids(c))) c = '_';
+  }
+  std::string name = "ping_";
+  name.append(safeTarget).append("_").append(date).append(".csv");
+  return name;
+}
+
+std::optional<LogFileName> parseLogFileName(std::string_view fileName) {
+  constexpr std::string_view prefix = "ping_", suffix = ".csv";
+  constexpr std::size_t dateLength = 10;  // YYYY_MM_DD
+  if (!fileName.starts_with(prefix) || !fileName.ends_with(suffix)) return std::nullopt;
+  const std::string_view middle =
+      fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+  if (middle.size() < dateLength + 1 || middle[middle.size() - dateLength - 1] != '_')
+    return std::nullopt;
+  const std::string_view date = middle.substr(middle.size() - dateLength);
+  if (date[4] != '_' || date[7] != '_') return std::nullopt;
+  const auto year = date.substr(0, 4), month = date.substr(5, 2), day = date.substr(8, 2);
+  if (!allDigits(year) || !allDigits(month) || !allDigits(day)) return std::nullopt;
+  if (!validDate(number(year), number(month), number(day))) return std::nullopt;
+  return LogFileName{std::string(middle.substr(0, middle.size() - dateLength - 1)),
+                     dayNumber(number(year), number(month), number(day))};
+}
+
+std::string csvLine(std::string_view timeOfDay, double latency, bool isSuccess) {
+  std::string line(timeOfDay);
+  line.append(",").append(fixedDecimals(isSuccess ? latency : -1.0, 2)).append("\n");
+  return line;
+}
+
+std::optional<CsvEntry> parseCsvLine(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  // "HH:MM:SS,<value with two decimals>"
+  if (line.size() < 13 || line[2] != ':' || line[5] != ':' || line[8] != ',') return std::nullopt;
+  const auto hours = line.substr(0, 2), minutes = line.substr(3, 2), seconds = line.substr(6, 2);
+  if (!allDigits(hours) || !allDigits(minutes) || !allDigits(seconds)) return std::nullopt;
+  if (number(hours) > 23 || number(minutes) > 59 || number(seconds) > 59) return std::nullopt;
+  const int secondOfDay = number(hours) * 3600 + number(minutes) * 60 + number(seconds);
+  const std::string_view value = line.substr(9);
+  if (value == "-1.00") return CsvEntry{secondOfDay, -1};
+  const std::size_t dot = value.find('.');
+  if (dot == std::string_view::npos || value.size() - dot != 3 ||
+      !allDigits(value.substr(0, dot)) || !allDigits(value.substr(dot + 1)) || dot > 309) {
+    return std::nullopt;
+  }
+  double latency = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), latency);
+  if (error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+  return CsvEntry{secondOfDay, latency};
+}
+
+// Howard Hinnant's days_from_civil.
+std::int64_t dayNumber(int year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace ombrilo

@@ -199,7 +199,8 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
     for (const Series& s : series) {
       if (const auto edge = edgeProbe(s, true)) first = std::min(first.value_or(*edge), *edge);
     }
-    start = first ? *first / 3600 * 3600 : 0;
+    // Without a probe, the days the file names give.
+    start = first ? *first / 3600 * 3600 : firstDay.value_or(0) * 86400;
   }
   if (options.toDay) {
     end = (*options.toDay + 1) * 86400;
@@ -208,7 +209,7 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
     for (const Series& s : series) {
       if (const auto edge = edgeProbe(s, false)) last = std::max(last.value_or(*edge), *edge);
     }
-    end = last ? (*last / 3600 + 1) * 3600 : start + 3600;
+    end = last ? (*last / 3600 + 1) * 3600 : (lastDay.value_or(0) + 1) * 86400;
   }
   // A window far wider than the data is cut to the days that hold data.
   if (firstDay && options.fromDay) start = std::max(start, *firstDay * 86400);

@@ -12,8 +12,9 @@ namespace {
 
 fs::path comparable(const fs::path& path) {
   std::error_code error;
-  fs::path resolved = fs::weakly_canonical(path, error);
-  return error ? fs::absolute(path) : resolved;
+  const fs::path absolute = fs::absolute(path, error);
+  fs::path resolved = fs::weakly_canonical(absolute, error);
+  return (error ? absolute : resolved).lexically_normal();
 }
 
 }  // namespace

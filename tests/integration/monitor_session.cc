@@ -34,6 +34,7 @@ Scratch::~Scratch() {
 
 fs::path Scratch::writeFile(const std::string& name, std::string_view bytes) const {
   const fs::path path = root / name;
+  fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;

@@ -40,5 +40,63 @@ TEST(ReportEndToEnd, PageAndJsonFromTheMonitorsOwnLog) {
   EXPECT_NE(html->find("<svg"), std::string::npos);
 }
 
+struct ReportCall {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  const char* message;  // in standard error
+};
+
+class ReportArguments : public ::testing::TestWithParam<ReportCall> {};
+
+// Outputs never destroy inputs, and every refusal says why, with its status.
+TEST_P(ReportArguments, StatusAndMessage) {
+  Scratch scratch;
+  const std::string log = "Timestamp,Latency_ms\n10:00:00,5.00\n";
+  scratch.writeFile("work/log/ping_t_2026_12_14.csv", log);
+  scratch.writeFile("work/ombrilo-report.html", "old page");
+  MonitorSession report(scratch,
+                        {.arguments = GetParam().arguments, .program = OMBRILO_REPORT_BINARY});
+  const int status = report.waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == GetParam().status)
+      << status << report.errors();
+  EXPECT_NE(report.errors().find(GetParam().message), std::string::npos) << report.errors();
+  EXPECT_EQ(readFile(scratch.work() / "log/ping_t_2026_12_14.csv"), log);
+  if (GetParam().status == 2) {
+    EXPECT_EQ(readFile(scratch.work() / "ombrilo-report.html"), "old page");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.work())) {
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReportArguments,
+    ::testing::Values(
+        ReportCall{"FromAfterTo",
+                   {"--from", "2026-12-15", "--to", "2026-12-14"},
+                   2,
+                   "--from 2026-12-15 is after --to 2026-12-14"},
+        ReportCall{"OutOntoAnInput",
+                   {"--out", "log/ping_t_2026_12_14.csv"},
+                   2,
+                   "is one of the log files read"},
+        ReportCall{"JsonOntoAnInputThroughDotDot",
+                   {"--json", "log/../log/ping_t_2026_12_14.csv"},
+                   2,
+                   "is one of the log files read"},
+        ReportCall{"OutAndJsonTheSame", {"--out", "x.html", "--json", "./x.html"}, 2, "both name"},
+        ReportCall{"BadDate", {"--from", "2026-02-30"}, 2, "--from needs a date"},
+        ReportCall{"AMissingPathBesideGoodOnes",
+                   {"log", "nowhere"},
+                   1,
+                   "nowhere: No such file or directory"},
+        ReportCall{"OutputInAMissingFolder",
+                   {"--out", "no/such/dir/page.html"},
+                   1,
+                   "cannot write no/such/dir/page.html: No such file or directory"},
+        ReportCall{"Fine", {}, 0, ""}),
+    [](const auto& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace ombrilo::testing

@@ -13,20 +13,12 @@ std::int64_t at(int hour, int minute, int second) {
   return day * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-TEST(ReportFiles, NamesGiveTargetAndDay) {
-  const auto parsed = parseLogFileName("ping_192_168_1_1_2026_12_14.csv");
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->target, "192_168_1_1");
-  EXPECT_EQ(parsed->day, day);
-  EXPECT_EQ(parseLogFileName("ping__2026_12_14.csv")->target, "");
-  EXPECT_EQ(parseLogFileName("ping_host:8080_2026_12_14.csv")->target, "host:8080");
-  for (const char* bad : {"ping_x_2026_02_30.csv", "ping_x_2026_12_14.txt", "ping_2026_12_14.csv",
-                          "x_2026_12_14.csv", "ping_x_2026-12-14.csv", "ping_x_26_12_14.csv"}) {
-    EXPECT_FALSE(parseLogFileName(bad)) << bad;
-  }
+TEST(ReportFiles, IsoDates) {
   EXPECT_EQ(isoDate(day), "2026-12-14");
   EXPECT_EQ(parseIsoDate("2024-02-29"), dayNumber(2024, 2, 29));
-  EXPECT_FALSE(parseIsoDate("2026-13-01"));
+  for (const char* bad : {"2026-13-01", "2026-02-30", "2026_02_01", "26-02-01", ""}) {
+    EXPECT_FALSE(parseIsoDate(bad)) << bad;
+  }
 }
 
 TEST(ReportFiles, TargetsReadBackAsAddressesOnlyWhenUnambiguous) {
@@ -38,19 +30,6 @@ TEST(ReportFiles, TargetsReadBackAsAddressesOnlyWhenUnambiguous) {
       {"1__2_3", "1__2_3"},
   };
   for (const auto& [name, shown] : cases) EXPECT_EQ(displayTarget(name), shown) << name;
-}
-
-TEST(ReportFiles, CsvLines) {
-  EXPECT_EQ(parseCsvLine("12:00:03,23.00")->secondOfDay, 43203);
-  EXPECT_EQ(parseCsvLine("12:00:03,23.00")->latency, 23.0);
-  EXPECT_EQ(parseCsvLine("00:00:00,-1.00")->latency, -1.0);
-  EXPECT_EQ(parseCsvLine("23:59:59,12345.00")->latency, 12345.0);
-  EXPECT_EQ(parseCsvLine("12:00:03,23.00\r"), parseCsvLine("12:00:03,23.00"));  // saved by Excel
-  for (const char* bad : {"", "Timestamp,Latency_ms", "24:00:00,1.00", "12:60:00,1.00",
-                          "12:00:03,23.0", "12:00:03,abc", "12:00:03,23.00\r\r", "12:00:03;23.00",
-                          "1:00:03,23.00", "12:00:03,-2.00", "12:00:03,+1.00", "12:00:03,1.00,x"}) {
-    EXPECT_FALSE(parseCsvLine(bad)) << bad;
-  }
 }
 
 TEST(ReportFiles, FilesSkipWhatDoesNotParseAndMoveTheMidnightLine) {

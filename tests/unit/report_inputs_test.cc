@@ -1,0 +1,194 @@
+// Hostile and awkward inputs through the whole reading and both renderings:
+// what the page and the JSON say must hold for the data there is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "report/html_page.h"
+#include "report/json_output.h"
+#include "report/log_collection.h"
+
+namespace ombrilo::report {
+namespace {
+namespace fs = std::filesystem;
+
+const std::int64_t day = dayNumber(2026, 12, 14);
+
+// Lines every 3 s from `start` ("HH:MM:SS" seconds) for `count` probes, all answered.
+std::string lines(int start, int count, const char* value = "5.00", const char* end = "\n") {
+  std::string text = "Timestamp,Latency_ms" + std::string(end);
+  for (int i = 0; i < count; ++i) {
+    const int t = start + 3 * i;
+    char line[64];
+    std::snprintf(line, sizeof line, "%02d:%02d:%02d,%s%s", t / 3600, t / 60 % 60, t % 60, value,
+                  end);
+    text += line;
+  }
+  return text;
+}
+
+class ReportInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::temp_directory_path() / ("ombrilo-inputs-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path write(const std::string& relative, const std::string& content) {
+    const fs::path path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  Report read(std::vector<std::string> paths, std::optional<std::int64_t> from = {},
+              std::optional<std::int64_t> to = {}, unsigned threads = 0) {
+    for (std::string& path : paths) path = (root_ / path).string();
+    Collection c = collect({.paths = paths, .fromDay = from, .toDay = to, .threads = threads});
+    problems = c.problems;
+    Report report;
+    report.targets = std::move(c.targets);
+    report.windowStart = c.windowStart;
+    report.windowEnd = c.windowEnd;
+    report.copiesSetAside = c.copiesSetAside;
+    report.notLogFiles = c.notLogFiles;
+    for (std::string& name : report.notLogFiles) name = fs::path(name).filename().string();
+    return report;
+  }
+
+  fs::path root_;
+  std::vector<std::string> problems;
+};
+
+TEST_F(ReportInputs, TheWindowsEdgesAreNoDataAndNothingClaimsMore) {
+  write("log/ping_t_2026_12_14.csv", lines(10 * 3600, 11));  // 10:00:00 to 10:00:30
+  const Report report = read({"log"}, day, day);
+  ASSERT_EQ(report.targets.size(), 1u);
+  const TargetAnalysis& a = report.targets[0].analysis;
+  EXPECT_EQ(a.probes, 11);
+  ASSERT_EQ(a.gaps.size(), 2u);
+  EXPECT_EQ(a.gaps[0].start, day * 86400);
+  EXPECT_EQ(a.gaps[0].end, day * 86400 + 36000);
+  EXPECT_EQ(a.gaps[1].start, day * 86400 + 36030);
+  EXPECT_EQ(a.gaps[1].end, (day + 1) * 86400);
+  const std::string html = renderHtml(report);
+  EXPECT_EQ(html.find("without a break"), std::string::npos);
+  EXPECT_EQ(html.find("Probes came at least every"), std::string::npos);
+
+  // Without dates the window is the hours that hold data: no edge there.
+  EXPECT_EQ(read({"log"}).targets[0].analysis.gaps.size(), 1u);  // 10:00:30 to 11:00
+}
+
+TEST_F(ReportInputs, ZeroProbesSayThereIsNoData) {
+  write("log/ping_t_2026_12_14.csv", "Timestamp,Latency_ms\ngarbage\n");
+  const Report report = read({"log"});
+  ASSERT_EQ(report.targets.size(), 1u);
+  EXPECT_EQ(report.targets[0].analysis.probes, 0);
+  EXPECT_EQ(report.targets[0].unparsedLines, 1u);
+  const std::string html = renderHtml(report);
+  EXPECT_NE(html.find("No data in this window"), std::string::npos);
+  EXPECT_EQ(html.find("No probe was lost"), std::string::npos);
+  EXPECT_EQ(html.find("Probes came at least every"), std::string::npos);
+  EXPECT_NE(renderJson(report).find("\"probes\": 0"), std::string::npos);
+}
+
+// The same file reached several ways, and copies of it elsewhere, count once.
+TEST_F(ReportInputs, DuplicatesAreReadOnce) {
+  const std::string full = lines(3600, 100);
+  write("pc/log/ping_t_2026_12_14.csv", full);
+  write("backup/ping_t_2026_12_14.csv", full);                          // identical copy
+  write("usb/ping_t_2026_12_14.csv", full.substr(0, full.size() / 2));  // taken earlier
+  fs::create_symlink(root_ / "pc/log/ping_t_2026_12_14.csv", root_ / "link.csv");
+  fs::create_symlink(root_ / "pc/log/ping_t_2026_12_14.csv", root_ / "ping_t_2026_12_14.csv");
+  const Report report = read({"pc/log", "pc/log/ping_t_2026_12_14.csv", "ping_t_2026_12_14.csv",
+                              "backup", "usb", "pc/log"});
+  ASSERT_EQ(report.targets.size(), 1u);
+  EXPECT_EQ(report.targets[0].analysis.probes, 100);
+  EXPECT_EQ(report.targets[0].files, 1u);
+  EXPECT_EQ(report.copiesSetAside, 2u);
+  EXPECT_TRUE(report.targets[0].folder.empty());
+  EXPECT_NE(renderJson(report).find("\"copiesSetAside\": 2"), std::string::npos);
+  EXPECT_NE(renderHtml(report).find("2 file(s) set aside"), std::string::npos);
+}
+
+// Two machines watched the same target: never added together. Folders that
+// only split the days (one per month) stay one series.
+TEST_F(ReportInputs, OtherMachinesStayApartAndSplitDaysStayTogether) {
+  write("home/ping_t_2026_12_14.csv", lines(3600, 10));
+  write("home/ping_t_2026_12_15.csv", lines(3600, 10));
+  write("office/ping_t_2026_12_14.csv", lines(7200, 20, "-1.00"));
+  write("dec/ping_u_2026_12_14.csv", lines(3600, 10));
+  write("jan/ping_u_2027_01_02.csv", lines(3600, 10));
+  const Report report = read({"home", "office", "dec", "jan"});
+  ASSERT_EQ(report.targets.size(), 3u);
+  EXPECT_EQ(fs::path(report.targets[0].folder).filename(), "home");
+  EXPECT_EQ(report.targets[0].analysis.probes, 20);
+  EXPECT_EQ(report.targets[0].analysis.lost(), 0);
+  EXPECT_EQ(fs::path(report.targets[1].folder).filename(), "office");
+  EXPECT_EQ(report.targets[1].analysis.lost(), 20);
+  EXPECT_TRUE(report.targets[2].folder.empty());
+  EXPECT_EQ(report.targets[2].analysis.probes, 20);
+  EXPECT_EQ(report.copiesSetAside, 0u);
+}
+
+TEST_F(ReportInputs, LinesAsOtherProgramsAndFaultsLeaveThem) {
+  write("crlf/ping_t_2026_12_14.csv", lines(3600, 10, "5.00", "\r\n"));  // saved by Excel
+  std::string longLine = lines(3600, 5);
+  longLine += std::string(3 << 20, '9') + "\n";  // one line of 3 MiB
+  longLine += "01:00:15,5.00\n";
+  write("long/ping_u_2026_12_14.csv", longLine);
+  const Report report = read({"crlf", "long"});
+  ASSERT_EQ(report.targets.size(), 2u);
+  EXPECT_EQ(report.targets[0].analysis.probes, 10);
+  EXPECT_EQ(report.targets[0].unparsedLines, 0u);
+  EXPECT_EQ(report.targets[1].analysis.probes, 6);
+  EXPECT_EQ(report.targets[1].unparsedLines, 1u);
+}
+
+TEST_F(ReportInputs, NamesThatAreNotLogFilesAreListedAndTargetsStayValidText) {
+  write("log/ping_x_2026_02_30.csv", lines(3600, 3));  // there is no 30 February
+  write("log/notes.txt", "x");
+  write("log/ping_\xff\xfe\x01_2026_12_14.csv", lines(3600, 3));
+  const Report report = read({"log"});
+  EXPECT_EQ(report.notLogFiles, (std::vector<std::string>{"notes.txt", "ping_x_2026_02_30.csv"}));
+  EXPECT_NE(renderHtml(report).find("2 file(s) skipped: not a log file name"), std::string::npos);
+  const std::string json = renderJson(report);
+  EXPECT_NE(json.find("\"target\": \"\xEF\xBF\xBD\xEF\xBF\xBD\\u0001\""), std::string::npos)
+      << json;
+}
+
+TEST_F(ReportInputs, AWindowFarWiderThanTheDataIsCutToIt) {
+  write("log/ping_t_2026_12_14.csv", lines(3600, 100));
+  const Report report = read({"log"}, dayNumber(1970, 1, 1), dayNumber(9999, 12, 31));
+  EXPECT_EQ(report.windowStart, day * 86400);
+  EXPECT_EQ(report.windowEnd, (day + 1) * 86400);
+  EXPECT_LT(renderHtml(report).size(), 2u << 20);
+}
+
+TEST_F(ReportInputs, FiguresDoNotDependOnTheThreads) {
+  for (int target = 0; target < 5; ++target) {
+    for (int d = 10; d < 14; ++d) {
+      write("log/ping_t" + std::to_string(target) + "_2026_12_" + std::to_string(d) + ".csv",
+            lines(3600 * target, 500, target % 2 ? "-1.00" : "7.00"));
+    }
+  }
+  const std::string one = renderJson(read({"log"}, {}, {}, 1));
+  EXPECT_EQ(renderJson(read({"log"}, {}, {}, 4)), one);
+  EXPECT_EQ(renderJson(read({"log"}, {}, {}, 2)), one);
+}
+
+TEST_F(ReportInputs, UnreadablePathsAreNamedWithTheReason) {
+  write("log/ping_t_2026_12_14.csv", lines(3600, 3));
+  fs::create_symlink("loop", root_ / "loop");
+  const Report report = read({"log", "missing", "loop"});
+  EXPECT_EQ(report.targets.size(), 1u);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("missing: No such file or directory"), std::string::npos);
+  EXPECT_NE(problems[1].find("loop: Too many levels of symbolic links"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ombrilo::report

@@ -6,13 +6,22 @@
 namespace ombrilo::report {
 
 void LatencyCounts::add(double latency) {
-  ++counts_[std::llround(latency * 100)];
   ++total_;
+  const auto whole = static_cast<std::int64_t>(latency);
+  if (whole >= 0 && whole < directLimit && static_cast<double>(whole) == latency) {
+    ++wholeCounts_[static_cast<std::size_t>(whole)];
+  } else {
+    ++counts_[std::llround(latency * 100)];
+  }
 }
 
 double LatencyCounts::percentile(double fraction) const {
   if (total_ == 0) return 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> sorted(counts_.begin(), counts_.end());
+  for (std::int64_t ms = 0; ms < directLimit; ++ms) {
+    if (wholeCounts_[static_cast<std::size_t>(ms)] > 0)
+      sorted.emplace_back(ms * 100, wholeCounts_[static_cast<std::size_t>(ms)]);
+  }
   std::sort(sorted.begin(), sorted.end());
   const auto rank = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(std::ceil(fraction * static_cast<double>(total_))), 1, total_);

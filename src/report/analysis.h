@@ -72,7 +72,11 @@ class LatencyCounts {
   double percentile(double fraction) const;
 
  private:
-  std::unordered_map<std::int64_t, std::int64_t> counts_;  // by hundredths of a millisecond
+  // Whole milliseconds below this go to a plain array; the rest, by
+  // hundredths of a millisecond, to the map.
+  static constexpr std::int64_t directLimit = 4096;
+  std::vector<std::int64_t> wholeCounts_ = std::vector<std::int64_t>(directLimit);
+  std::unordered_map<std::int64_t, std::int64_t> counts_;
   std::int64_t total_ = 0;
 };
 

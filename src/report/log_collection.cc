@@ -232,8 +232,10 @@ TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to,
   std::vector<Probe> batch;
   std::vector<Probe> nextDay;
   const auto feed = [&](std::int64_t upTo) {
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](const Probe& a, const Probe& b) { return a.time < b.time; });
+    const auto earlier = [](const Probe& a, const Probe& b) { return a.time < b.time; };
+    if (!std::is_sorted(batch.begin(), batch.end(), earlier)) {
+      std::stable_sort(batch.begin(), batch.end(), earlier);
+    }
     for (const Probe& probe : batch) {
       if (probe.time >= upTo) {
         nextDay.push_back(probe);

@@ -139,10 +139,14 @@ void printSummary(const Report& report) {
 int run(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
   bool showedProgress = false;
+  auto shownAt = started;
+  // After the first second, four times a second at most.
   const auto progress = [&](std::size_t done, std::size_t total) {
-    if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1) && !showedProgress)
+    const auto now = std::chrono::steady_clock::now();
+    if (now - started < std::chrono::seconds(1) || now - shownAt < std::chrono::milliseconds(250))
       return;
     showedProgress = true;
+    shownAt = now;
     std::fprintf(stderr, "\rreading %zu/%zu files...", done, total);
   };
   Collection collection = collect(options.collect, progress);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (probe.time < 20000LL * 86400 || probe.time >= 20002LL * 86400) std::abort();
   }
 
-  if (const auto name = ombrilo::report::parseLogFileName(input)) {
+  if (const auto name = ombrilo::parseLogFileName(input)) {
     const std::string shown =
         ombrilo::report::escapeHtml(ombrilo::report::displayTarget(name->target));
     if (shown.find_first_of("<>\"'") != std::string::npos) std::abort();

@@ -30,9 +30,8 @@ void writeOut(std::string_view utf8) {
     const std::wstring wide = toWide(utf8);
     DWORD written;
     for (std::size_t done = 0; done < wide.size(); done += written) {
-      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
-      // A surrogate pair split between two calls would show as two U+FFFD.
-      if (done + chunk < wide.size() && IS_HIGH_SURROGATE(wide[done + chunk - 1])) --chunk;
+      const auto chunk =
+          static_cast<DWORD>(consoleChunk(std::wstring_view(wide).substr(done), 8192));
       if (!WriteConsoleW(output, wide.data() + done, chunk, &written, nullptr) || written == 0)
         return;
     }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace ombrilo {
 
 std::wstring toWide(std::string_view utf8) {
@@ -21,6 +23,13 @@ std::string toUtf8(std::wstring_view wide) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
                       nullptr, nullptr);
   return utf8;
+}
+
+std::size_t consoleChunk(std::wstring_view text, std::size_t limit) {
+  std::size_t chunk = std::min(text.size(), limit);
+  // A surrogate pair split between two calls would show as two U+FFFD.
+  if (chunk < text.size() && chunk > 1 && IS_HIGH_SURROGATE(text[chunk - 1])) --chunk;
+  return chunk;
 }
 
 std::string systemMessage(unsigned long errorCode) {

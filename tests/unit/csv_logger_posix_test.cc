@@ -92,6 +92,18 @@ TEST_F(CsvLoggerPosixTest, OnlyAPlainFileIsOpened) {
   EXPECT_FALSE(fs::exists("nowhere"));
 }
 
+// Users keep their logs elsewhere this way: only the file itself must be no link.
+TEST_F(CsvLoggerPosixTest, ALogDirectoryThatIsALinkIsFollowed) {
+  fs::remove("log");
+  fs::create_directory("elsewhere");
+  fs::create_directory_symlink("elsewhere", "log");
+  csvLogger log = logger();
+  log.Log(5, true);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(contents("elsewhere/ping_10_0_0_1_2026_12_14.csv"),
+            "Timestamp,Latency_ms\n12:00:00,5.00\n");
+}
+
 TEST_F(CsvLoggerPosixTest, AFileDeletedOrRenamedWhileOpenIsStartedAgain) {
   csvLogger log = logger();
   log.Log(1, true);

@@ -25,7 +25,7 @@ class LatencySearch {
   /// Text kept between windows; a time field longer than this is no time
   /// the utility could have printed.
   static constexpr std::size_t overlap = 4096;
-  static constexpr std::size_t windowSize = 64 * 1024;
+  static constexpr std::size_t windowSize = std::size_t{64} * 1024;
 
  private:
   void searchWindow();

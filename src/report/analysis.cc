@@ -34,10 +34,11 @@ double LatencyCounts::percentile(double fraction) const {
 }
 
 SeriesAccumulator::SeriesAccumulator(std::int64_t from, std::int64_t to, int columns,
-                                     bool windowEdges)
+                                     bool windowEdges, int minOutage)
     : from_(from),
       to_(to),
       windowEdges_(windowEdges),
+      minOutage_(std::max(minOutage, 1)),
       columns_(static_cast<std::size_t>(std::max(columns, 0))) {}
 
 void SeriesAccumulator::closeColumn() {
@@ -46,6 +47,55 @@ void SeriesAccumulator::closeColumn() {
   std::nth_element(columnValues_.begin(), middle, columnValues_.end());
   columns_[openColumn_].median = static_cast<float>(*middle);
   columnValues_.clear();
+}
+
+DayFigures* SeriesAccumulator::dayFigures(std::int64_t time) {
+  const std::int64_t day = (time >= 0 ? time : time - 86399) / 86400;
+  const auto found = std::find_if(result_.days.rbegin(), result_.days.rend(),
+                                  [day](const DayFigures& figures) { return figures.day == day; });
+  return found == result_.days.rend() ? nullptr : &*found;
+}
+
+// A run of lost probes is an outage when long enough, else scattered loss.
+void SeriesAccumulator::closeRun() {
+  if (!outage_) return;
+  TargetAnalysis& r = result_;
+  if (outage_->probesLost >= minOutage_) {
+    r.outages.push_back(*outage_);
+    if (DayFigures* day = dayFigures(outage_->start)) {
+      ++day->outages;
+      day->outageSeconds += outage_->duration();
+    }
+  } else {
+    r.scatteredLost += outage_->probesLost;
+    ++r.scatteredRuns;
+    for (std::int64_t i = 0; i < outage_->probesLost; ++i) {
+      const std::int64_t time = outage_->start + i * probeIntervalSeconds;
+      ++r.hours[static_cast<std::size_t>((time % 86400 + 86400) % 86400 / 3600)].scatteredLost;
+      if (DayFigures* day = dayFigures(time)) ++day->scatteredLost;
+    }
+  }
+  outage_.reset();
+}
+
+void SeriesAccumulator::closeDay() {
+  if (result_.days.empty()) return;
+  if (dayLatencies_.count() > 0) result_.days.back().p95 = dayLatencies_.percentile(0.95);
+  dayLatencies_ = LatencyCounts();
+}
+
+void SeriesAccumulator::countMinute(std::int64_t time, bool answered) {
+  const std::int64_t minute = (time >= 0 ? time : time - 59) / 60;
+  DayFigures& day = result_.days.back();
+  if (minute != minute_) {
+    minute_ = minute;
+    minuteAnswered_ = false;
+    ++day.monitoredMinutes;
+  }
+  if (answered && !minuteAnswered_) {
+    minuteAnswered_ = true;
+    ++day.answeredMinutes;
+  }
 }
 
 void SeriesAccumulator::add(const Probe& probe) {
@@ -58,11 +108,20 @@ void SeriesAccumulator::add(const Probe& probe) {
   const bool afterGap = previousTime_ && probe.time - *previousTime_ > gapThreshold;
   if (afterGap) r.gaps.push_back({*previousTime_, probe.time});
   // A gap ends an outage: what happened while nothing was measured is unknown.
-  if (outage_ && (afterGap || !probe.lost())) {
-    r.outages.push_back(*outage_);
-    outage_.reset();
-  }
+  if (outage_ && (afterGap || !probe.lost())) closeRun();
   previousTime_ = probe.time;
+
+  const std::int64_t dayNumber = (probe.time >= 0 ? probe.time : probe.time - 86399) / 86400;
+  if (r.days.empty() || r.days.back().day != dayNumber) {
+    closeDay();
+    DayFigures figures;
+    figures.day = dayNumber;
+    r.days.push_back(figures);
+  }
+  DayFigures& day = r.days.back();
+  ++day.probes;
+  if (probe.lost()) ++day.lost;
+  countMinute(probe.time, !probe.lost());
 
   HourFigures& hour =
       r.hours[static_cast<std::size_t>((probe.time % 86400 + 86400) % 86400 / 3600)];
@@ -75,6 +134,8 @@ void SeriesAccumulator::add(const Probe& probe) {
   } else {
     ++r.answered;
     latencies_.add(probe.latency);
+    dayLatencies_.add(probe.latency);
+    r.wholeMilliseconds = r.wholeMilliseconds && probe.latency == std::floor(probe.latency);
     hourLatencies_[static_cast<std::size_t>(&hour - r.hours.data())].add(probe.latency);
     sum_ += probe.latency;
     if (previousAnswer_) jitterSum_ += std::abs(probe.latency - *previousAnswer_);
@@ -104,9 +165,10 @@ void SeriesAccumulator::add(const Probe& probe) {
 
 TargetAnalysis SeriesAccumulator::finish(std::string target) {
   closeColumn();
+  closeRun();
+  closeDay();
   TargetAnalysis r = std::move(result_);
   r.target = std::move(target);
-  if (outage_) r.outages.push_back(*outage_);
   if (windowEdges_) {
     // Nothing measured between the window's edges and the data is no data too.
     if (r.probes == 0) {
@@ -133,8 +195,8 @@ TargetAnalysis SeriesAccumulator::finish(std::string target) {
   return r;
 }
 
-TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes) {
-  SeriesAccumulator accumulator(0, 0, 0, false);
+TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes, int minOutage) {
+  SeriesAccumulator accumulator(0, 0, 0, false, minOutage);
   for (const Probe& probe : probes) accumulator.add(probe);
   return accumulator.finish(std::move(target));
 }

@@ -37,9 +37,32 @@ struct LatencyFigures {
 struct HourFigures {
   std::int64_t probes = 0;
   std::int64_t lost = 0;
+  std::int64_t scatteredLost = 0;  // lost in runs too short to be outages
   std::optional<double> p50, p95, p99;
   double lossPercent() const {
     return probes == 0 ? 0 : 100.0 * static_cast<double>(lost) / static_cast<double>(probes);
+  }
+};
+
+/// One local calendar day of a series.
+struct DayFigures {
+  std::int64_t day = 0;  // days since 1970-01-01
+  std::int64_t probes = 0;
+  std::int64_t lost = 0;
+  std::int64_t scatteredLost = 0;
+  std::int64_t monitoredMinutes = 0;  // minutes with at least one probe
+  std::int64_t answeredMinutes = 0;   // of those, minutes with at least one answer
+  std::int64_t outages = 0;           // outages that began that day
+  std::int64_t outageSeconds = 0;
+  std::optional<double> p95;
+  double lossPercent() const {
+    return probes == 0 ? 0 : 100.0 * static_cast<double>(lost) / static_cast<double>(probes);
+  }
+  double answeredPercent() const { return probes == 0 ? 0 : 100.0 - lossPercent(); }
+  double minutesPercent() const {
+    return monitoredMinutes == 0 ? 0
+                                 : 100.0 * static_cast<double>(answeredMinutes) /
+                                       static_cast<double>(monitoredMinutes);
   }
 };
 
@@ -52,11 +75,18 @@ struct TargetAnalysis {
     return probes == 0 ? 0 : 100.0 * static_cast<double>(lost()) / static_cast<double>(probes);
   }
   std::optional<LatencyFigures> latency;  // none without an answer
-  std::vector<Outage> outages;            // in time order
+  std::vector<Outage> outages;            // runs of at least `minOutage` lost probes, in time order
+  std::int64_t scatteredLost = 0;         // lost probes in shorter runs
+  std::int64_t scatteredRuns = 0;
   std::vector<Gap> gaps;
   std::array<HourFigures, 24> hours{};
+  std::vector<DayFigures> days;      // the days with probes, in order
+  bool wholeMilliseconds = true;     // every answer a whole number of ms
   std::int64_t first = 0, last = 0;  // times of the first and last probe
 };
+
+/// Consecutive lost probes that make an outage unless told otherwise: 9 s or more.
+inline constexpr int defaultMinOutage = 3;
 
 /// Gaps longer than this many seconds between probes are "no data".
 inline constexpr std::int64_t gapThreshold = std::int64_t{2} * probeIntervalSeconds;
@@ -87,7 +117,8 @@ class SeriesAccumulator {
   /// `columns` pixel columns over the window [from, to); 0 for none. With
   /// `windowEdges`, the stretches from the window's start to the first probe
   /// and from the last probe to its end count as gaps like any other.
-  SeriesAccumulator(std::int64_t from, std::int64_t to, int columns, bool windowEdges);
+  SeriesAccumulator(std::int64_t from, std::int64_t to, int columns, bool windowEdges,
+                    int minOutage = defaultMinOutage);
 
   void add(const Probe& probe);
   TargetAnalysis finish(std::string target);
@@ -95,9 +126,17 @@ class SeriesAccumulator {
 
  private:
   void closeColumn();
+  void closeRun();
+  DayFigures* dayFigures(std::int64_t time);
+  void closeDay();
+  void countMinute(std::int64_t time, bool answered);
 
   std::int64_t from_, to_;
   bool windowEdges_;
+  int minOutage_;
+  LatencyCounts dayLatencies_;
+  std::int64_t minute_ = INT64_MIN;
+  bool minuteAnswered_ = false;
   TargetAnalysis result_;
   LatencyCounts latencies_;
   std::array<LatencyCounts, 24> hourLatencies_;
@@ -111,6 +150,7 @@ class SeriesAccumulator {
 };
 
 /// Everything the page and the JSON show for one target; `probes` in time order.
-TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes);
+TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes,
+                       int minOutage = defaultMinOutage);
 
 }  // namespace ombrilo::report

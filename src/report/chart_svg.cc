@@ -5,12 +5,15 @@
 #include <cstdio>
 
 #include "common/text_format.h"
+#include "report/headline.h"
 #include "report/html_page.h"
 #include "report/timeline.h"
 
 namespace ombrilo::report {
 
-std::string ms(double value) { return fixedDecimals(value, value < 10 ? 2 : 1) + " ms"; }
+std::string ms(double value, bool whole) {
+  return fixedDecimals(value, whole ? 0 : value < 10 ? 2 : 1) + " ms";
+}
 
 namespace {
 
@@ -56,28 +59,59 @@ std::string yAxis(const Frame& f, Scale scale) {
   return svg + "<text x=\"4\" y=\"" + std::to_string(f.top + 10) + "\">ms</text>";
 }
 
-// Labels at midnights (or at round hours for a short window).
+std::string verticalLine(int x, const Frame& f, std::string_view colour) {
+  return "<line x1=\"" + std::to_string(x) + "\" x2=\"" + std::to_string(x) + "\" y1=\"" +
+         std::to_string(f.top) + "\" y2=\"" + std::to_string(f.top + f.plotHeight()) +
+         "\" stroke=\"" + std::string(colour) + "\"/>";
+}
+
+std::string label(int x, int y, std::string_view text) {
+  return "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+         "\" text-anchor=\"middle\">" + std::string(text) + "</text>";
+}
+
+// A short window gets round hours; a long one its midnights with weekdays
+// ("Sat 03-07"), and hour ticks between them while they fit.
 std::string timeAxis(const Frame& f, std::int64_t from, std::int64_t to) {
   const std::int64_t span = std::max<std::int64_t>(1, to - from);
-  std::int64_t step = 86400;
+  constexpr std::int64_t hour = 3600, day = 86400;
+  const auto xOf = [&](std::int64_t t) {
+    return f.left + static_cast<int>((t - from) * f.plotWidth() / span);
+  };
+  std::string svg;
+  if (span <= 2 * day) {
+    std::int64_t step = hour;
+    for (const std::int64_t candidate : {hour, 2 * hour, 3 * hour, 6 * hour, 12 * hour}) {
+      step = candidate;
+      if (span / candidate <= 12) break;
+    }
+    for (std::int64_t t = (from + step - 1) / step * step; t < to; t += step) {
+      const std::string stamp = localTimestamp(t);
+      const bool midnight = t % day == 0;
+      svg += verticalLine(xOf(t), f, midnight ? "#c9ced6" : "#eef0f3");
+      svg += label(
+          xOf(t), f.height - 8,
+          midnight ? weekdayDate(t).substr(0, 3) + " " + stamp.substr(5, 5) : stamp.substr(11, 5));
+    }
+    return svg;
+  }
+  std::int64_t step = day;
   for (const std::int64_t candidate :
-       {std::int64_t{3600}, std::int64_t{3 * 3600}, std::int64_t{6 * 3600}, std::int64_t{12 * 3600},
-        std::int64_t{86400}, std::int64_t{2 * 86400}, std::int64_t{7 * 86400},
-        std::int64_t{28 * 86400}, std::int64_t{91 * 86400}, std::int64_t{365 * 86400},
-        std::int64_t{3650 * 86400}, std::int64_t{36500} * 86400}) {
+       {day, 2 * day, 7 * day, 28 * day, 91 * day, 365 * day, 3650 * day, 36500 * day}) {
     step = candidate;
     if (span / candidate <= 10) break;
   }
-  std::string svg;
-  for (std::int64_t t = (from + step - 1) / step * step; t < to; t += step) {
-    const auto x = f.left + static_cast<int>((t - from) * f.plotWidth() / span);
+  if (step == day && span <= 8 * day) {
+    for (std::int64_t t = (from + 6 * hour - 1) / (6 * hour) * (6 * hour); t < to; t += 6 * hour) {
+      if (t % day != 0) svg += verticalLine(xOf(t), f, "#f1f3f6");
+    }
+  }
+  for (std::int64_t t = (from + day - 1) / day * day; t < to; t += step) {
     const std::string stamp = localTimestamp(t);
-    const std::string label = step >= 86400 ? stamp.substr(5, 5) : stamp.substr(5, 11);
-    svg += "<line x1=\"" + std::to_string(x) + "\" x2=\"" + std::to_string(x) + "\" y1=\"" +
-           std::to_string(f.top) + "\" y2=\"" + std::to_string(f.top + f.plotHeight()) +
-           "\" stroke=\"#eef0f3\"/>";
-    svg += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(f.height - 8) +
-           "\" text-anchor=\"middle\">" + label + "</text>";
+    svg += verticalLine(xOf(t), f, "#c9ced6");
+    svg += label(xOf(t), f.height - 8,
+                 step <= 7 * day ? weekdayDate(t).substr(0, 3) + " " + stamp.substr(5, 5)
+                                 : stamp.substr(0, 10));
   }
   return svg;
 }
@@ -95,9 +129,19 @@ std::string rect(double x, int y, double width, int height, std::string_view fil
 // lost (dark when all were), the min-max range and the median of the answers.
 }  // namespace
 
-std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t to, int height) {
+std::string lossColour(double fractionLost) {
+  if (fractionLost >= 1) return "#a50e0e";
+  if (fractionLost >= 0.5) return "#d93025";
+  if (fractionLost >= 0.25) return "#ec7a70";
+  if (fractionLost >= 0.05) return "#f4a9a3";
+  return "#fad4d0";
+}
+
+std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t to, int height,
+                        std::optional<double> sharedTop) {
   Frame f;
   f.height = height;
+  f.top = 24;  // room for the caption
   if (!data.timeline.empty()) f.width = static_cast<int>(data.timeline.size()) + f.left + f.right;
   const std::vector<TimelineColumn>& columns = data.timeline;
   const double pixelSeconds = static_cast<double>(to - from) / f.plotWidth();
@@ -105,16 +149,19 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
   for (const TimelineColumn& column : columns) {
     if (column.answered()) top = std::max<double>(top, column.median);
   }
-  const Scale scale = niceScale(top);
+  const Scale scale = niceScale(sharedTop.value_or(top));
   const auto yOf = [&](double value) {
     return f.top + f.plotHeight() - std::min(1.0, value / scale.max) * f.plotHeight();
   };
 
+  const std::string caption =
+      escapeHtml(data.analysis.target) + " · " + localTimestamp(from) + " – " + localTimestamp(to);
   std::string svg = "<svg viewBox=\"0 0 " + std::to_string(f.width) + " " +
                     std::to_string(f.height) + "\" width=\"" + std::to_string(f.width) +
                     "\" height=\"" + std::to_string(f.height) +
-                    "\" role=\"img\" aria-label=\"latency timeline of " +
-                    escapeHtml(data.analysis.target) + "\">";
+                    "\" role=\"img\" aria-label=\"latency timeline of " + caption + "\">";
+  svg += "<text class=\"caption\" x=\"" + std::to_string(f.width - f.right) +
+         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
   svg += yAxis(f, scale) + timeAxis(f, from, to);
   for (const Gap& gap : data.analysis.gaps) {
     const double x = f.left + static_cast<double>(std::max(gap.start, from) - from) / pixelSeconds;
@@ -123,21 +170,7 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
     svg += rect(x, f.top, width, f.plotHeight(), "#d9dce1",
                 "no data / 无数据: " + localTimestamp(gap.start) + " – " + localTimestamp(gap.end));
   }
-  // Runs of columns with the same loss level become one band.
-  for (std::size_t i = 0; i < columns.size();) {
-    const int level = columns[i].lost == 0 ? 0 : columns[i].answered() ? 1 : 2;
-    std::size_t end = i + 1;
-    while (end < columns.size() && (columns[end].lost == 0    ? 0
-                                    : columns[end].answered() ? 1
-                                                              : 2) == level)
-      ++end;
-    if (level > 0) {
-      svg += rect(f.left + static_cast<double>(i), f.top, static_cast<double>(end - i),
-                  f.plotHeight(), level == 2 ? "#d93025" : "#f4a9a3");
-    }
-    i = end;
-  }
-  std::string ranges, medians;
+  std::string ranges, medians, clipped;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!columns[i].answered()) continue;
     const std::string x = fixedDecimals(f.left + static_cast<double>(i) + 0.5, 1);
@@ -145,9 +178,80 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
               fixedDecimals(yOf(columns[i].min) + 0.5, 1);
     medians += "M" + fixedDecimals(f.left + static_cast<double>(i), 1) + " " +
                fixedDecimals(yOf(columns[i].median), 1) + "h1";
+    if (columns[i].max > scale.max) {
+      clipped += "M" + x + " " + std::to_string(f.top) + "l-3 5h6z";
+    }
   }
   svg += "<path d=\"" + ranges + "\" stroke=\"#9ab7e0\" stroke-width=\"1\" fill=\"none\"/>";
   svg += "<path d=\"" + medians + "\" stroke=\"#1a56b8\" stroke-width=\"2\" fill=\"none\"/>";
+  if (!clipped.empty()) {
+    svg += "<path d=\"" + clipped +
+           "\" fill=\"#6b4fa0\"><title>above the axis top / 超出坐标上限</title></path>";
+  }
+  // Loss above the latency band, shaded by the share of probes lost in each
+  // column: one lost probe looks unlike half of them, and unlike an outage.
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].lost == 0) continue;
+    const double fraction = static_cast<double>(columns[i].lost) / columns[i].probes;
+    svg += rect(f.left + static_cast<double>(i), f.top, 1, f.plotHeight(), lossColour(fraction));
+  }
+  // An outage of a minute or more stays visible at any zoom.
+  for (const Outage& o : data.analysis.outages) {
+    if (o.duration() < 60 || o.end <= from || o.start >= to) continue;
+    const double x = f.left + static_cast<double>(std::max(o.start, from) - from) / pixelSeconds;
+    const double width = std::max(3.0, static_cast<double>(o.duration()) / pixelSeconds);
+    svg += rect(x, f.top, width, f.plotHeight(), "#a50e0e",
+                "outage / 中断: " + localTimestamp(o.start) + ", " + durationText(o.duration()));
+  }
+  return svg + "</svg>";
+}
+
+std::string statusStripSvg(const std::vector<const TargetData*>& targets,
+                           const std::vector<std::string>& names, std::int64_t from,
+                           std::int64_t to) {
+  Frame f;
+  f.left = 170;
+  f.top = 24;
+  const int row = 18;
+  f.height = f.top + row * static_cast<int>(targets.size()) + f.bottom + 4;
+  const std::size_t columns = targets.empty() ? 0 : targets.front()->timeline.size();
+  f.width = static_cast<int>(columns) + f.left + f.right;
+  const double pixelSeconds = static_cast<double>(to - from) / std::max(1, f.plotWidth());
+  const std::string caption =
+      "all targets / 所有目标 · " + localTimestamp(from) + " – " + localTimestamp(to);
+  std::string svg = "<svg viewBox=\"0 0 " + std::to_string(f.width) + " " +
+                    std::to_string(f.height) + "\" width=\"" + std::to_string(f.width) +
+                    "\" height=\"" + std::to_string(f.height) +
+                    "\" role=\"img\" aria-label=\"status of " + caption + "\">";
+  svg += "<text class=\"caption\" x=\"" + std::to_string(f.width - f.right) +
+         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
+  svg += timeAxis(f, from, to);
+  for (std::size_t r = 0; r < targets.size(); ++r) {
+    const int y = f.top + static_cast<int>(r) * row + 2;
+    svg += "<text x=\"4\" y=\"" + std::to_string(y + 12) + "\">" + escapeHtml(names[r]) + "</text>";
+    const auto& timeline = targets[r]->timeline;
+    // Runs of columns in the same state become one rectangle.
+    for (std::size_t i = 0; i < timeline.size();) {
+      const auto state = [&](const TimelineColumn& c) {
+        return c.probes == 0 ? std::string("#e3e6ea")
+               : c.lost == 0 ? std::string("#5aa469")
+                             : lossColour(static_cast<double>(c.lost) / c.probes);
+      };
+      const std::string colour = state(timeline[i]);
+      std::size_t end = i + 1;
+      while (end < timeline.size() && state(timeline[end]) == colour) ++end;
+      svg +=
+          rect(f.left + static_cast<double>(i), y, static_cast<double>(end - i), row - 4, colour);
+      i = end;
+    }
+    for (const Outage& o : targets[r]->analysis.outages) {
+      if (o.duration() < 60 || o.end <= from || o.start >= to) continue;
+      const double x = f.left + static_cast<double>(std::max(o.start, from) - from) / pixelSeconds;
+      svg += rect(x, y, std::max(3.0, static_cast<double>(o.duration()) / pixelSeconds), row - 4,
+                  "#a50e0e",
+                  "outage / 中断: " + localTimestamp(o.start) + ", " + durationText(o.duration()));
+    }
+  }
   return svg + "</svg>";
 }
 

@@ -1,19 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "report/report_model.h"
 
 namespace ombrilo::report {
 
-/// Milliseconds as the page shows them: "23.0 ms", "1.25 ms".
-std::string ms(double value);
+/// Milliseconds as the page shows them: "23.0 ms", "1.25 ms", or "23 ms" for
+/// a target whose latencies are all whole milliseconds.
+std::string ms(double value, bool whole = false);
 
 /// The latency timeline of one target over [from, to), one pixel column per
-/// slice of time: min-max range and median, red where probes were lost, grey
-/// where nothing was measured.
-std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t to, int height);
+/// slice of time: min-max range and median, loss shaded by the share lost
+/// above it, grey where nothing was measured, values above the axis marked.
+/// The chart names its target and window, so that a cropped copy stands alone.
+std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t to, int height,
+                        std::optional<double> sharedTop = std::nullopt);
+
+/// One thin row per target on one time axis, so that outages that hit them
+/// all line up.
+std::string statusStripSvg(const std::vector<const TargetData*>& targets,
+                           const std::vector<std::string>& names, std::int64_t from,
+                           std::int64_t to);
 
 /// The p50/p95/p99 band by hour of day.
 std::string hourlyBandSvg(const TargetAnalysis& analysis);

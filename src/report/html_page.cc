@@ -6,6 +6,8 @@
 
 #include "common/text_format.h"
 #include "report/chart_svg.h"
+#include "report/headline.h"
+#include "report/incidents.h"
 
 namespace ombrilo::report {
 namespace {
@@ -16,31 +18,45 @@ constexpr std::size_t maxRows = 300;
 constexpr std::string_view style = R"(
 body{font:14px/1.45 system-ui,-apple-system,"Segoe UI","Microsoft YaHei","PingFang SC",sans-serif;margin:0;color:#1d2430;background:#f6f7f9}
 main{max-width:1060px;margin:0 auto;padding:24px}
-h1{font-size:24px;margin:0 0 4px}h2{font-size:19px;margin:32px 0 8px;border-bottom:2px solid #d5dae1;padding-bottom:4px}
-h3{font-size:15px;margin:20px 0 6px}.note{color:#5b6472;font-size:13px}
+h1{font-size:24px;margin:0 0 4px}h2{font-size:19px;margin:28px 0 8px;border-bottom:2px solid #d5dae1;padding-bottom:4px}
+h3{font-size:15px;margin:18px 0 6px}.note{color:#5b6472;font-size:13px}
+.headline{background:#fff;border-left:4px solid #1a56b8;padding:10px 14px;margin:12px 0}.headline p{margin:4px 0}
+.scroll{overflow-x:auto;max-width:100%}
 table{border-collapse:collapse;background:#fff;margin:6px 0;font-variant-numeric:tabular-nums}
-th,td{border:1px solid #d5dae1;padding:3px 8px;text-align:right}th{background:#eef1f5}td:first-child,th:first-child{text-align:left}
-.card{background:#fff;border:1px solid #d5dae1;border-radius:6px;padding:12px 16px;margin:10px 0}
-.figures{display:flex;flex-wrap:wrap;gap:10px}.figure{background:#fff;border:1px solid #d5dae1;border-radius:6px;padding:8px 12px;min-width:110px}
-.figure b{display:block;font-size:20px}.bad{color:#b3261e}.longest{background:#fde8e6}
+th,td{border:1px solid #d5dae1;padding:3px 8px;text-align:right;white-space:nowrap}th{background:#eef1f5;word-break:keep-all}
+td:first-child,th:first-child{text-align:left}td.wrap{white-space:normal;text-align:left;min-width:16em}
+.figures{display:flex;flex-wrap:wrap;gap:8px}.figure{background:#fff;border:1px solid #d5dae1;border-radius:6px;padding:6px 10px;min-width:96px}
+.figure b{display:block;font-size:18px;white-space:nowrap}
+.bad{color:#a50e0e;background:#fde8e6}.warn{color:#8a4b00;background:#fff1d6}.longest{background:#fde8e6}
 svg{display:block;background:#fff;border:1px solid #d5dae1;border-radius:4px;max-width:100%;height:auto}
-svg text{font:11px system-ui,sans-serif;fill:#5b6472}.legend span{display:inline-block;width:12px;height:12px;vertical-align:-2px;margin:0 4px 0 12px}
-details{margin:8px 0}summary{cursor:pointer;font-weight:600}
+svg text{font:11px system-ui,sans-serif;fill:#5b6472}svg text.caption{font-weight:600;fill:#1d2430}
+.legend span{display:inline-block;width:12px;height:12px;vertical-align:-2px;margin:0 4px 0 12px}
+.chart{break-inside:avoid}
+@media (max-width:600px){main{padding:10px}h1{font-size:20px}svg text{font-size:15px}}
+@media print{
+@page{size:A4;margin:16mm 10mm 14mm;@top-left{content:var(--running-title);font:8pt system-ui,sans-serif;color:#5b6472}@bottom-right{content:"Page " counter(page) " / " counter(pages);font:8pt system-ui,sans-serif;color:#5b6472}}
+body{background:#fff;font-size:9pt}main{max-width:none;padding:0}
+.no-print,.detail{display:none}
+h2{break-after:avoid;margin-top:14px}h3{break-after:avoid}
+svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
+thead{display:table-header-group}
+svg text{font-size:15px}
+table{font-size:8.5pt}
+}
 )";
 
-std::string figure(std::string_view label, const std::string& value, bool bad = false) {
-  return "<div class=\"figure\">" + std::string(label) + "<b" + (bad ? " class=\"bad\"" : "") +
-         ">" + value + "</b></div>";
+std::string lossClass(double percent) {
+  return percent >= 1 ? " class=\"bad\"" : percent >= 0.1 ? " class=\"warn\"" : "";
 }
 
-std::string outageRows(std::vector<Outage> outages, bool byDuration, std::int64_t longestStart) {
-  if (byDuration) {
-    std::stable_sort(outages.begin(), outages.end(),
-                     [](const Outage& a, const Outage& b) { return a.duration() > b.duration(); });
-  }
+std::string outageHead() {
+  return "<div class=\"scroll\"><table><thead><tr><th>Start / 开始</th><th>End / 结束</th>"
+         "<th>Duration / 时长</th><th>Probes lost / 丢失次数</th></tr></thead><tbody>";
+}
+
+std::string outageRows(const std::vector<Outage>& outages, std::int64_t longestStart) {
   std::string rows;
-  for (std::size_t i = 0; i < outages.size() && i < maxRows; ++i) {
-    const Outage& o = outages[i];
+  for (const Outage& o : outages) {
     const bool longest = o.start == longestStart;
     rows += std::string("<tr") + (longest ? " class=\"longest\"" : "") + "><td>" +
             localTimestamp(o.start) + (longest ? " ★ longest / 最长" : "") + "</td><td>" +
@@ -50,6 +66,33 @@ std::string outageRows(std::vector<Outage> outages, bool byDuration, std::int64_
   return rows;
 }
 
+// Never collapsed, never cut below the longest: at most `maxRows` of them,
+// the longest, once longest first and once in time order.
+std::string outageTables(const TargetAnalysis& a, int minOutage) {
+  std::vector<Outage> longestFirst = a.outages;
+  std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                   [](const Outage& x, const Outage& y) { return x.duration() > y.duration(); });
+  if (longestFirst.size() > maxRows) longestFirst.resize(maxRows);
+  std::vector<Outage> inTime = longestFirst;
+  std::sort(inTime.begin(), inTime.end(),
+            [](const Outage& x, const Outage& y) { return x.start < y.start; });
+  const std::int64_t longest = longestFirst.front().start;
+  std::string html;
+  if (a.outages.size() > maxRows) {
+    html += "<p class=\"note\">" + std::to_string(a.outages.size()) + " outages; the " +
+            std::to_string(maxRows) +
+            " longest are listed, and the JSON output (--json) holds them all. / 共 " +
+            std::to_string(a.outages.size()) + " 次中断，列出最长的 " + std::to_string(maxRows) +
+            " 次。</p>";
+  }
+  (void)minOutage;
+  html += "<h3>Longest first / 按时长</h3>" + outageHead() + outageRows(longestFirst, longest) +
+          "</tbody></table></div>";
+  html += "<h3>In time order / 按时间</h3>" + outageHead() + outageRows(inTime, longest) +
+          "</tbody></table></div>";
+  return html;
+}
+
 std::string moreNote(std::size_t count) {
   if (count <= maxRows) return {};
   return "<p class=\"note\">The first " + std::to_string(maxRows) + " of " + std::to_string(count) +
@@ -57,15 +100,48 @@ std::string moreNote(std::size_t count) {
          std::to_string(maxRows) + " 项。</p>";
 }
 
-// The target, and the folder its files came from when machines watched it side by side.
-std::string seriesName(const TargetData& data) {
-  return data.folder.empty() ? data.analysis.target
-                             : data.analysis.target + " (" + data.folder + ")";
+// The target, its name when the user gave one, and the folder its files came
+// from when machines watched it side by side.
+std::string seriesName(const TargetData& data, const Report& report) {
+  std::string name = data.analysis.target;
+  for (const auto& [target, label] : report.labels) {
+    if (target == data.analysis.target || target == data.nameTarget) name += " · " + label;
+  }
+  return data.folder.empty() ? name : name + " (" + data.folder + ")";
+}
+
+std::string percentCell(double percent) {
+  return "<td" + lossClass(percent) + ">" + fixedDecimals(percent, 2) + " %</td>";
+}
+
+std::string dayTable(const TargetAnalysis& a) {
+  const bool whole = a.wholeMilliseconds;
+  std::string html =
+      "<h3>By day / 按日统计</h3><div class=\"scroll\"><table><thead><tr><th>Date / 日期</th>"
+      "<th>Monitored / 监控时长</th><th>Probes / 探测</th><th>Loss / 丢包率</th><th>Answered / "
+      "应答率</th><th>Minutes answered / 有应答的分钟</th><th>Outages / 中断</th><th>Outage time "
+      "/ 中断时长</th><th>Scattered / 零星丢包</th><th>p95</th></tr></thead><tbody>";
+  for (std::size_t i = 0; i < a.days.size() && i < maxRows; ++i) {
+    const DayFigures& d = a.days[i];
+    html += "<tr><td>" + weekdayDate(d.day * 86400) + "</td><td>" +
+            roundedDuration(d.monitoredMinutes * 60) + "</td><td>" + std::to_string(d.probes) +
+            "</td>" + percentCell(d.lossPercent()) + "<td>" +
+            fixedDecimals(d.answeredPercent(), 2) + " %</td><td>" +
+            fixedDecimals(d.minutesPercent(), 2) + " %</td><td>" + std::to_string(d.outages) +
+            "</td><td>" + durationText(d.outageSeconds) + "</td><td>" +
+            std::to_string(d.scatteredLost) + "</td><td>" + (d.p95 ? ms(*d.p95, whole) : "–") +
+            "</td></tr>";
+  }
+  return html + "</tbody></table></div>" + moreNote(a.days.size()) +
+         "<p class=\"note\">Answered: share of probes answered. Minutes answered: share of the "
+         "monitored minutes with at least one answer. / 应答率：应答的探测比例；有应答的分钟："
+         "监控的分钟中至少有一次应答的比例。</p>";
 }
 
 std::string targetSection(const TargetData& data, const Report& report) {
   const TargetAnalysis& a = data.analysis;
-  const std::string name = escapeHtml(seriesName(data));
+  const bool whole = a.wholeMilliseconds;
+  const std::string name = escapeHtml(seriesName(data, report));
   std::string html = "<section><h2>" + name + "</h2>";
   if (a.probes == 0) {
     return html +
@@ -74,64 +150,73 @@ std::string targetSection(const TargetData& data, const Report& report) {
            localTimestamp(report.windowStart) + " and " + localTimestamp(report.windowEnd) +
            ". / 日志中没有该时段的探测记录。</p></section>";
   }
-  html += "<p class=\"note\">" + std::to_string(data.files) + " file(s); " +
-          std::to_string(data.unparsedLines) +
-          " line(s) that did not parse were skipped / 跳过无法解析的行。</p>";
+  const std::string lossClassName = a.lossPercent() >= 1     ? "bad"
+                                    : a.lossPercent() >= 0.1 ? "warn"
+                                                             : "";
+  const auto figure = [](std::string_view label, const std::string& value,
+                         const std::string& cls = {}) {
+    return "<div class=\"figure\">" + std::string(label) + "<b" +
+           (cls.empty() ? "" : " class=\"" + cls + "\"") + ">" + value + "</b></div>";
+  };
   html += "<div class=\"figures\">" + figure("Probes / 探测次数", std::to_string(a.probes)) +
           figure("Answered / 应答", std::to_string(a.answered)) +
-          figure("Lost / 丢失", std::to_string(a.lost()), a.lost() > 0) +
-          figure("Loss / 丢包率", fixedDecimals(a.lossPercent(), 2) + "%", a.lost() > 0);
+          figure("Loss / 丢包率", fixedDecimals(a.lossPercent(), 2) + " %", lossClassName) +
+          figure("Outages / 中断", std::to_string(a.outages.size())) +
+          figure("Scattered loss / 零星丢包", std::to_string(a.scatteredLost));
   if (a.latency) {
     const LatencyFigures& l = *a.latency;
-    html += figure("Min / 最小", ms(l.min)) + figure("Average / 平均", ms(l.average)) +
-            figure("Max / 最大", ms(l.max)) + figure("p50", ms(l.p50)) + figure("p95", ms(l.p95)) +
-            figure("p99", ms(l.p99)) + figure("Jitter / 抖动", ms(l.jitter));
+    html += figure("Min / 最小", ms(l.min, whole)) + figure("Average / 平均", ms(l.average)) +
+            figure("Max / 最大", ms(l.max, whole)) + figure("p50", ms(l.p50, whole)) +
+            figure("p95", ms(l.p95, whole)) + figure("p99", ms(l.p99, whole)) +
+            figure("Jitter / 抖动", ms(l.jitter));
   }
-  html +=
-      "</div><p class=\"note\">Jitter is the mean absolute difference between consecutive answered "
-      "probes. / "
-      "抖动 = 相邻两次应答延迟之差的绝对值的平均数。</p>";
+  html += "</div><p class=\"note\">" + std::to_string(data.files) + " file(s); " +
+          std::to_string(data.unparsedLines) +
+          " line(s) that did not parse were skipped / 跳过无法解析的行。 Jitter is the mean "
+          "absolute difference between consecutive answers. / 抖动 = 相邻两次应答延迟之差的绝对值的"
+          "平均数。</p>";
 
-  html += "<h3>Latency timeline / 延迟时间线</h3>" +
-          timelineSvg(data, report.windowStart, report.windowEnd, 190);
+  html += "<div class=\"chart\"><h3>Latency timeline / 延迟时间线</h3>" +
+          timelineSvg(data, report.windowStart, report.windowEnd, 200) + "</div>";
   html +=
       "<p class=\"legend note\"><span style=\"background:#1a56b8\"></span>median / 中位数"
       "<span style=\"background:#9ab7e0\"></span>min–max / 最小–最大"
-      "<span style=\"background:#d93025\"></span>all lost / 全部丢失"
-      "<span style=\"background:#f4a9a3\"></span>some lost / 部分丢失"
-      "<span style=\"background:#d9dce1\"></span>no data (not loss) / 无数据（非丢包）</p>";
-
-  html +=
-      "<h3>By hour of day / 按小时统计</h3><div class=\"figures\"><div>" + hourlyBandSvg(a) +
-      "<p class=\"note\">Band: p50 to p95 (dark), p95 to p99 (light). / "
-      "色带：p50–p95（深）、p95–p99（浅）。</p></div>"
-      "<table><tr><th>Hour / 时</th><th>Probes / 探测</th><th>Loss / 丢包率</th><th>p95</th></tr>";
-  for (std::size_t hour = 0; hour < 24; ++hour) {
-    const HourFigures& h = a.hours[hour];
-    html += "<tr><td>" + std::to_string(hour) + ":00</td><td>" + std::to_string(h.probes) +
-            "</td><td" + (h.lost > 0 ? " class=\"bad\"" : "") + ">" +
-            fixedDecimals(h.lossPercent(), 2) + "%</td><td>" + (h.p95 ? ms(*h.p95) : "–") +
-            "</td></tr>";
-  }
-  html += "</table></div>";
+      "<span style=\"background:#fad4d0\"></span><span style=\"background:#f4a9a3;margin-left:0\">"
+      "</span><span style=\"background:#ec7a70;margin-left:0\"></span><span "
+      "style=\"background:#d93025;margin-left:0\"></span>share lost, under 5 % to over half / "
+      "丢包比例<span style=\"background:#a50e0e\"></span>all lost, outage / 全部丢失"
+      "<span style=\"background:#d9dce1\"></span>no data (not loss) / 无数据（非丢包）"
+      "<span style=\"background:#6b4fa0\"></span>above the axis / 超出坐标</p>";
 
   html += "<h3>Outages / 中断记录 (" + std::to_string(a.outages.size()) + ")</h3>";
+  html += "<p class=\"note\">An outage is " + std::to_string(report.minOutage) +
+          " or more lost probes in a row (" +
+          roundedDuration(std::int64_t{report.minOutage} * probeIntervalSeconds) +
+          " or more); shorter runs are scattered loss. / 连续丢失 " +
+          std::to_string(report.minOutage) + " 次及以上为中断，更短的为零星丢包。</p>";
   if (a.outages.empty()) {
-    html += "<p>No probe was lost. / 没有丢包。</p>";
+    html += "<p>No outage. / 没有中断。</p>";
   } else {
-    const auto longest = std::max_element(
-        a.outages.begin(), a.outages.end(),
-        [](const Outage& x, const Outage& y) { return x.duration() < y.duration(); });
-    const std::string head =
-        "<table><tr><th>Start / 开始</th><th>End / 结束</th><th>Duration / 时长</th><th>Probes "
-        "lost / 丢失次数</th></tr>";
-    html += "<details open><summary>In time order / 按时间</summary>" + head +
-            outageRows(a.outages, false, longest->start) + "</table>" + moreNote(a.outages.size()) +
-            "</details>";
-    html += "<details><summary>Longest first / 按时长</summary>" + head +
-            outageRows(a.outages, true, longest->start) + "</table>" + moreNote(a.outages.size()) +
-            "</details>";
+    html += outageTables(a, report.minOutage);
   }
+  html += "<p class=\"detail note\">Scattered loss / 零星丢包: " + std::to_string(a.scatteredLost) +
+          " probe(s) in " + std::to_string(a.scatteredRuns) + " short run(s).</p>";
+
+  html += dayTable(a);
+  html += "<div class=\"chart\"><h3>By hour of day / 按小时统计</h3>" + hourlyBandSvg(a) +
+          "</div><p class=\"note\">Band: p50 to p95 (dark), p95 to p99 (light). / "
+          "色带：p50–p95（深）、p95–p99（浅）。</p>";
+  html +=
+      "<div class=\"scroll\"><table><thead><tr><th>Hour / 时</th><th>Probes / 探测</th><th>Loss / "
+      "丢包率</th><th>Scattered / 零星丢包</th><th>p95</th></tr></thead><tbody>";
+  for (std::size_t hour = 0; hour < 24; ++hour) {
+    const HourFigures& h = a.hours[hour];
+    if (h.probes == 0) continue;
+    html += "<tr><td>" + std::to_string(hour) + ":00</td><td>" + std::to_string(h.probes) +
+            "</td>" + percentCell(h.lossPercent()) + "<td>" + std::to_string(h.scatteredLost) +
+            "</td><td>" + (h.p95 ? ms(*h.p95, whole) : "–") + "</td></tr>";
+  }
+  html += "</tbody></table></div>";
 
   html += "<h3>No data / 无数据时段 (" + std::to_string(a.gaps.size()) + ")</h3>";
   if (a.gaps.empty()) {
@@ -139,18 +224,63 @@ std::string targetSection(const TargetData& data, const Report& report) {
             " s from the start of the window to its end. / 整个时段内监控未中断。</p>";
   } else {
     html += "<p class=\"note\">More than " + std::to_string(gapThreshold) +
-            " s between probes: the monitor was not running or the machine slept. Not counted as "
-            "loss. / "
-            "监控未运行或计算机休眠，不计为丢包。</p><table><tr><th>From / 从</th><th>To / "
-            "到</th><th>Duration / 时长</th></tr>";
+            " s without a probe, the window's edges included: the monitor was not running or the "
+            "machine slept. Not counted as loss. / 监控未运行或计算机休眠，不计为丢包。</p>"
+            "<div class=\"scroll\"><table><thead><tr><th>From / 从</th><th>To / 到</th>"
+            "<th>Duration / 时长</th></tr></thead><tbody>";
     for (std::size_t i = 0; i < a.gaps.size() && i < maxRows; ++i) {
       html += "<tr><td>" + localTimestamp(a.gaps[i].start) + "</td><td>" +
               localTimestamp(a.gaps[i].end) + "</td><td>" + durationText(a.gaps[i].duration()) +
               "</td></tr>";
     }
-    html += "</table>" + moreNote(a.gaps.size());
+    html += "</tbody></table></div>" + moreNote(a.gaps.size());
   }
   return html + "</section>";
+}
+
+std::string incidentSection(const Report& report) {
+  std::vector<const TargetAnalysis*> series;
+  std::vector<std::string> names;
+  for (const TargetData& data : report.targets) {
+    series.push_back(&data.analysis);
+    names.push_back(seriesName(data, report));
+  }
+  std::vector<Incident> incidents = mergeIncidents(series);
+  std::string html = "<h2>Incidents across targets / 跨目标中断事件 (" +
+                     std::to_string(incidents.size()) + ")</h2>";
+  if (incidents.empty()) return html + "<p>No outage. / 没有中断。</p>";
+  std::vector<std::size_t> order(incidents.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (incidents.size() > maxRows) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return incidents[x].duration() > incidents[y].duration();
+    });
+    order.resize(maxRows);
+    std::sort(order.begin(), order.end());
+    html += "<p class=\"note\">" + std::to_string(incidents.size()) + " incidents; the " +
+            std::to_string(maxRows) + " longest are listed. / 列出最长的 " +
+            std::to_string(maxRows) + " 个。</p>";
+  }
+  const auto list = [&](const std::vector<std::size_t>& indices) {
+    std::string text;
+    for (const std::size_t i : indices) text += (text.empty() ? "" : ", ") + escapeHtml(names[i]);
+    return text.empty() ? std::string("–") : text;
+  };
+  html +=
+      "<p class=\"note\">Outages of all targets merged where they overlap. A target with a private "
+      "address is on the user's own network side. / 重叠的中断合并为一个事件；私有地址属于用户"
+      "自己的网络侧。</p><div class=\"scroll\"><table><thead><tr><th>Start / 开始</th><th>End / "
+      "结束</th><th>Duration / 时长</th><th>Down / 中断的目标</th><th>Answered meanwhile / "
+      "期间应答的目标</th><th>What the targets show / 结论</th></tr></thead><tbody>";
+  for (const std::size_t i : order) {
+    const Incident& incident = incidents[i];
+    html += "<tr><td>" + localTimestamp(incident.start) + "</td><td>" +
+            localTimestamp(incident.end) + "</td><td>" + durationText(incident.duration()) +
+            "</td><td class=\"wrap\">" + list(incident.down) + "</td><td class=\"wrap\">" +
+            list(incident.answering) + "</td><td class=\"wrap\">" +
+            escapeHtml(incidentVerdict(incident, series)) + "</td></tr>";
+  }
+  return html + "</tbody></table></div>";
 }
 
 }  // namespace
@@ -183,42 +313,72 @@ std::string escapeHtml(std::string_view text) {
 }
 
 std::string renderHtml(const Report& report) {
+  std::string targetsText;
+  for (const TargetData& data : report.targets) {
+    targetsText += (targetsText.empty() ? "" : ", ") + data.analysis.target;
+  }
+  const std::string window =
+      localTimestamp(report.windowStart) + " – " + localTimestamp(report.windowEnd);
+  // Quoted for CSS: the running title of every printed page.
+  std::string runningTitle = "Ombrilo · " + targetsText + " · " + window;
+  std::string cssTitle = "\"";
+  for (const char c : runningTitle) {
+    if (c == '"' || c == '\\') cssTitle += '\\';
+    if (c == '<' || c == '>' || c == '\n') continue;
+    cssTitle += c;
+  }
+  cssTitle += "\"";
+
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
       // Nothing may be fetched or run: the page stands alone.
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
       "'unsafe-inline'\">"
-      "<title>Ombrilo evidence report / 网络质量证据报告</title><style>" +
-      std::string(style) + "</style></head><body><main>";
+      "<title>Ombrilo evidence report / 网络质量证据报告</title><style>:root{--running-title:" +
+      escapeHtml(cssTitle) + "}" + std::string(style) + "</style></head><body><main>";
   html += "<h1>Ombrilo evidence report / 网络质量证据报告</h1>";
-  html += "<p>" + localTimestamp(report.windowStart) + " – " + localTimestamp(report.windowEnd) +
-          "</p>";
+  html += "<p>" + window + "</p>";
+  const std::string offset =
+      report.monitorUtcOffset.empty()
+          ? "The monitoring machine's UTC offset is not recorded in the logs (give it with "
+            "--utc-offset). / 日志中没有记录监控计算机的时区。"
+          : "The monitoring machine's clock: UTC" + escapeHtml(report.monitorUtcOffset) +
+                " (as stated when the report was made). / 监控计算机的时区：UTC" +
+                escapeHtml(report.monitorUtcOffset) + "。";
   html +=
-      "<p class=\"note\">All times are the local time of the monitoring machine, as its CSV logs "
-      "hold them. / "
-      "所有时间均为监控计算机的本地时间。 Report made " +
-      escapeHtml(report.generatedAt) + " on a machine at UTC" + escapeHtml(report.utcOffset) +
-      " (the UTC offset of the machine that made the report / 生成报告的计算机的时区)。</p>";
+      "<p class=\"note\">All times are the local time of the monitoring machine, as its CSV "
+      "logs hold them. / 所有时间均为监控计算机的本地时间。 " +
+      offset + " Report made " + escapeHtml(report.generatedAt) + ".</p>";
+  const Headline facts = headline(report);
+  html += "<div class=\"headline\"><p>" + escapeHtml(facts.english) + "</p><p>" +
+          escapeHtml(facts.chinese) + "</p></div>";
 
   html +=
-      "<table><tr><th>Target / 目标</th><th>Probes / 探测</th><th>Lost / 丢失</th><th>Loss / "
-      "丢包率</th>"
-      "<th>p50</th><th>p95</th><th>p99</th><th>Jitter / 抖动</th><th>Outages / 中断</th><th>No "
-      "data / 无数据</th></tr>";
+      "<h2>Summary / 摘要</h2><div class=\"scroll\"><table><thead><tr><th>Target / 目标</th>"
+      "<th>Probes / 探测</th><th>Loss / 丢包率</th><th>Outages / 中断</th><th>Outage time / "
+      "中断时长</th><th>Scattered / 零星丢包</th><th>p50</th><th>p95</th><th>p99</th>"
+      "<th>Jitter / 抖动</th><th>No data / 无数据</th></tr></thead><tbody>";
   for (const TargetData& data : report.targets) {
     const TargetAnalysis& a = data.analysis;
-    html += "<tr><td>" + escapeHtml(seriesName(data)) + "</td><td>" + std::to_string(a.probes) +
-            "</td><td>" + std::to_string(a.lost()) + "</td><td" +
-            (a.lost() > 0 ? " class=\"bad\"" : "") + ">" + fixedDecimals(a.lossPercent(), 2) +
-            "%</td><td>" + (a.latency ? ms(a.latency->p50) : "–") + "</td><td>" +
-            (a.latency ? ms(a.latency->p95) : "–") + "</td><td>" +
-            (a.latency ? ms(a.latency->p99) : "–") + "</td><td>" +
-            (a.latency ? ms(a.latency->jitter) : "–") + "</td><td>" +
-            std::to_string(a.outages.size()) + "</td><td>" + std::to_string(a.gaps.size()) +
+    const bool whole = a.wholeMilliseconds;
+    std::int64_t outageTime = 0, noData = 0;
+    for (const Outage& o : a.outages) outageTime += o.duration();
+    for (const Gap& g : a.gaps) noData += g.duration();
+    html += "<tr><td>" + escapeHtml(seriesName(data, report)) + "</td><td>" +
+            std::to_string(a.probes) + "</td>" + percentCell(a.lossPercent()) + "<td>" +
+            std::to_string(a.outages.size()) + "</td><td>" + roundedDuration(outageTime) +
+            "</td><td>" + std::to_string(a.scatteredLost) + "</td><td>" +
+            (a.latency ? ms(a.latency->p50, whole) : "–") + "</td><td>" +
+            (a.latency ? ms(a.latency->p95, whole) : "–") + "</td><td>" +
+            (a.latency ? ms(a.latency->p99, whole) : "–") + "</td><td>" +
+            (a.latency ? ms(a.latency->jitter) : "–") + "</td><td>" + roundedDuration(noData) +
             "</td></tr>";
   }
-  html += "</table>";
+  html += "</tbody></table></div>";
+  html +=
+      "<p class=\"note\">Loss: amber from 0.1 %, red from 1 %. / 丢包率：0.1% 起黄色，1% "
+      "起红色。</p>";
   if (report.copiesSetAside > 0) {
     html += "<p class=\"note\">" + std::to_string(report.copiesSetAside) +
             " file(s) set aside: copies (the same lines, or the first part of them) of files "
@@ -233,12 +393,27 @@ std::string renderHtml(const Report& report) {
     html += report.notLogFiles.size() > maxRows ? ", …</p>" : "</p>";
   }
 
+  std::vector<const TargetData*> all;
+  std::vector<std::string> names;
+  double sharedTop = 1;
+  for (const TargetData& data : report.targets) {
+    all.push_back(&data);
+    names.push_back(seriesName(data, report));
+    if (data.analysis.latency) sharedTop = std::max(sharedTop, data.analysis.latency->p99 * 1.5);
+  }
+  html += "<div class=\"chart\"><h2>All targets / 所有目标</h2>" +
+          statusStripSvg(all, names, report.windowStart, report.windowEnd) + "</div>";
+  html += incidentSection(report);
   if (report.targets.size() > 1) {
-    html += "<h2>All targets on one time axis / 所有目标（同一时间轴）</h2>";
+    html +=
+        "<div class=\"no-print\"><h2>Latency on one scale / 同一坐标的延迟</h2><p "
+        "class=\"note\">These charts share one latency scale; each target's own section "
+        "below uses a scale of its own. / 以下图表使用同一延迟坐标；各目标小节的图表使用各自的"
+        "坐标。</p>";
     for (const TargetData& data : report.targets) {
-      html += "<h3>" + escapeHtml(seriesName(data)) + "</h3>" +
-              timelineSvg(data, report.windowStart, report.windowEnd, 110);
+      html += timelineSvg(data, report.windowStart, report.windowEnd, 130, sharedTop);
     }
+    html += "</div>";
   }
   for (const TargetData& data : report.targets) html += targetSection(data, report);
   return html +

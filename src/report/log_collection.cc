@@ -222,13 +222,13 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
 // One series' files in date order through one accumulator. Lines out of time
 // order within a file (a clock set back) are put in order; a line of the next
 // day at the end of a file waits for that day's lines.
-TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to,
+TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, int minOutage,
                       std::vector<std::string>& problems, const std::function<void()>& fileDone) {
   constexpr std::size_t batchLimit = 1 << 20;
   TargetData data;
   data.nameTarget = series.nameTarget;
   data.folder = series.folder;
-  SeriesAccumulator accumulator(from, to, timelineColumns, true);
+  SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage);
   std::vector<Probe> batch;
   std::vector<Probe> nextDay;
   const auto feed = [&](std::int64_t upTo) {
@@ -292,7 +292,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
       collection.targets[i] = readSeries(series[i], collection.windowStart, collection.windowEnd,
-                                         problems[i], fileDone);
+                                         options.minOutage, problems[i], fileDone);
     }
   };
   const unsigned threads = std::clamp<unsigned>(

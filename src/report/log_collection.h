@@ -15,6 +15,7 @@ struct CollectOptions {
   std::vector<std::string> paths;              // log directories or CSV files
   std::optional<std::int64_t> fromDay, toDay;  // inclusive
   unsigned threads = 0;                        // 0: one per processor
+  int minOutage = defaultMinOutage;            // lost probes in a row that make an outage
 };
 
 /// What the logs under the paths hold: one TargetData per series, and the window.

@@ -21,7 +21,7 @@ int number(std::string_view digits) {
   return value;
 }
 
-constexpr std::size_t bufferSize = 256 * 1024;
+constexpr std::size_t bufferSize = std::size_t{256} * 1024;
 
 }  // namespace
 

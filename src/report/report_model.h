@@ -24,10 +24,13 @@ struct TargetData {
 /// Everything one page shows.
 struct Report {
   std::vector<TargetData> targets;
-  std::int64_t windowStart = 0;          // local seconds, inclusive
-  std::int64_t windowEnd = 0;            // local seconds, exclusive
-  std::string generatedAt;               // local time of the machine that made the report
-  std::string utcOffset;                 // of that machine, "+08:00"
+  std::int64_t windowStart = 0;      // local seconds, inclusive
+  std::int64_t windowEnd = 0;        // local seconds, exclusive
+  std::string generatedAt;           // local time of the machine that made the report
+  std::string utcOffset;             // of that machine, "+08:00"
+  int minOutage = defaultMinOutage;  // lost probes in a row that make an outage
+  std::string monitorUtcOffset;      // the monitoring machine's, as the user stated it
+  std::vector<std::pair<std::string, std::string>> labels;  // target, name
   std::size_t copiesSetAside = 0;        // files that were copies of others, read once
   std::vector<std::string> notLogFiles;  // files in the folders read that are no log files
 };

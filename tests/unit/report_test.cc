@@ -97,7 +97,7 @@ TEST(ReportAnalysis, OutagesAndGapsAreKeptApart) {
   // The monitor stops for a minute while the host is down, then finds it down again.
   const auto later = series(at(9, 1, 12), {-1, -1, 5});
   probes.insert(probes.end(), later.begin(), later.end());
-  const auto a = analyse("t", probes);
+  const auto a = analyse("t", probes, 1);  // every lost probe an outage
   ASSERT_EQ(a.outages.size(), 3u);
   EXPECT_EQ(a.outages[0].start, at(9, 0, 3));
   EXPECT_EQ(a.outages[0].end, at(9, 0, 9));
@@ -108,6 +108,12 @@ TEST(ReportAnalysis, OutagesAndGapsAreKeptApart) {
   ASSERT_EQ(a.gaps.size(), 1u);
   EXPECT_EQ(a.gaps[0].start, at(9, 0, 12));
   EXPECT_EQ(a.gaps[0].end, at(9, 1, 12));
+  // By default shorter runs than three are scattered loss, never outages.
+  const auto scattered = analyse("t", probes);
+  EXPECT_TRUE(scattered.outages.empty());
+  EXPECT_EQ(scattered.scatteredLost, 5);
+  EXPECT_EQ(scattered.scatteredRuns, 3);
+  EXPECT_EQ(scattered.hours[9].scatteredLost, 5);
   // Six seconds between probes (one missed tick) is still no gap.
   EXPECT_TRUE(analyse("t", series(at(9, 0, 0), {5, 5}, 6)).gaps.empty());
   EXPECT_EQ(analyse("t", series(at(9, 0, 0), {5, 5}, 7)).gaps.size(), 1u);

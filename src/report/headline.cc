@@ -1,0 +1,166 @@
+#include "report/headline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "common/text_format.h"
+#include "report/incidents.h"
+
+namespace ombrilo::report {
+namespace {
+
+std::int64_t dayOf(std::int64_t seconds) {
+  return (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+}
+
+std::string twoDigits(std::int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(value));
+  return text;
+}
+
+std::string clock(std::int64_t seconds) {
+  const std::int64_t second = seconds - dayOf(seconds) * 86400;
+  return twoDigits(second / 3600) + ":" + twoDigits(second / 60 % 60);
+}
+
+std::string percent(double value) { return fixedDecimals(value, value >= 99.995 ? 0 : 2); }
+
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
+// The hour of day with the highest loss, if any was lost.
+const HourFigures* worstHour(const TargetAnalysis& a, std::size_t& hour) {
+  const HourFigures* worst = nullptr;
+  for (std::size_t h = 0; h < 24; ++h) {
+    if (a.hours[h].lost > 0 && (!worst || a.hours[h].lossPercent() > worst->lossPercent())) {
+      worst = &a.hours[h];
+      hour = h;
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+std::string roundedDuration(std::int64_t s) {
+  const auto n = [](std::int64_t v) { return std::to_string(v); };
+  if (s >= 86400) {
+    return n(s / 86400) + (s < std::int64_t{2} * 86400 ? " day " : " days ") + n(s % 86400 / 3600) +
+           " h";
+  }
+  if (s >= 3600) return n(s / 3600) + " h " + n(s % 3600 / 60) + " min";
+  if (s >= 600) return n(s / 60) + " min";
+  if (s >= 60) return n(s / 60) + " min" + (s % 60 ? " " + n(s % 60) + " s" : "");
+  return n(s) + " s";
+}
+
+std::string roundedDurationZh(std::int64_t s) {
+  const auto n = [](std::int64_t v) { return std::to_string(v); };
+  if (s >= 86400) return n(s / 86400) + " 天 " + n(s % 86400 / 3600) + " 小时";
+  if (s >= 3600) return n(s / 3600) + " 小时 " + n(s % 3600 / 60) + " 分";
+  if (s >= 600) return n(s / 60) + " 分";
+  if (s >= 60) return n(s / 60) + " 分" + (s % 60 ? " " + n(s % 60) + " 秒" : "");
+  return n(s) + " 秒";
+}
+
+std::string weekdayDate(std::int64_t seconds) {
+  static constexpr const char* names[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+  const std::int64_t day = dayOf(seconds);
+  return std::string(names[((day % 7) + 7) % 7]) + " " + isoDate(day);
+}
+
+std::string weekdayDateZh(std::int64_t seconds) {
+  static constexpr const char* names[] = {"周四", "周五", "周六", "周日", "周一", "周二", "周三"};
+  const std::int64_t day = dayOf(seconds);
+  return isoDate(day) + " " + names[((day % 7) + 7) % 7];
+}
+
+Headline headline(const Report& report) {
+  Headline h;
+  std::vector<const TargetAnalysis*> series;
+  std::optional<std::int64_t> noData;
+  for (const TargetData& data : report.targets) {
+    series.push_back(&data.analysis);
+    if (data.analysis.probes == 0) continue;
+    std::int64_t missing = 0;
+    for (const Gap& gap : data.analysis.gaps) missing += gap.duration();
+    noData = std::min(noData.value_or(missing), missing);
+  }
+  if (!noData) {
+    h.english = "No probe in this window.";
+    h.chinese = "此时段内没有探测记录。";
+    return h;
+  }
+  const std::int64_t window = report.windowEnd - report.windowStart;
+  h.english = roundedDuration(window - *noData) + " monitored (" + roundedDuration(*noData) +
+              " without data).";
+  h.chinese = "监控 " + roundedDurationZh(window - *noData) + "（其中 " +
+              roundedDurationZh(*noData) + " 无数据）。";
+
+  for (const TargetData& data : report.targets) {
+    const TargetAnalysis& a = data.analysis;
+    if (a.probes == 0 || isOwnNetworkAddress(a.target)) continue;
+    const std::string name = a.target;
+    const double answered = 100.0 - a.lossPercent();
+    std::size_t hour = 0;
+    if (const HourFigures* worst = worstHour(a, hour)) {
+      const std::string hours = twoDigits(static_cast<std::int64_t>(hour)) + ":00–" +
+                                twoDigits(static_cast<std::int64_t>(hour + 1)) + ":00";
+      const std::string worstLoss = fixedDecimals(worst->lossPercent(), 1);
+      h.english += join({" ", name, " answered ", percent(answered),
+                         " % of probes; loss was highest ", hours, " (", worstLoss, " %)."});
+      h.chinese += join({name, " 应答了 ", percent(answered), "% 的探测；丢包最多的时段是 ", hours,
+                         "（", worstLoss, "%）。"});
+    } else {
+      h.english += join({" ", name, " answered every probe."});
+      h.chinese += join({name, " 应答了全部探测。"});
+    }
+  }
+
+  const std::vector<Incident> incidents = mergeIncidents(series);
+  std::size_t outages = 0;
+  const Outage* longest = nullptr;
+  const TargetAnalysis* longestOf = nullptr;
+  for (const TargetAnalysis* a : series) {
+    outages += a->outages.size();
+    for (const Outage& o : a->outages) {
+      if (!longest || o.duration() > longest->duration()) {
+        longest = &o;
+        longestOf = a;
+      }
+    }
+  }
+  const std::int64_t shortest = std::int64_t{report.minOutage} * probeIntervalSeconds;
+  if (!longest) {
+    h.english += " No outage of " + roundedDuration(shortest) + " or more.";
+    h.chinese += "没有 " + roundedDurationZh(shortest) + " 及以上的中断。";
+    return h;
+  }
+  std::string keptAnswering;
+  for (const Incident& incident : incidents) {
+    if (incident.start > longest->start || incident.end < longest->end) continue;
+    for (const std::size_t i : incident.answering) {
+      if (!isOwnNetworkAddress(series[i]->target)) continue;
+      if (!keptAnswering.empty()) keptAnswering += ", ";
+      keptAnswering += series[i]->target;
+    }
+  }
+  h.english += " " + std::to_string(outages) + (outages == 1 ? " outage" : " outages") + " of " +
+               roundedDuration(shortest) + " or more; the longest, " +
+               roundedDuration(longest->duration()) + " of " + longestOf->target + ", on " +
+               weekdayDate(longest->start) + " from " + clock(longest->start) +
+               (keptAnswering.empty() ? "" : ", while " + keptAnswering + " kept answering") + ".";
+  h.chinese += std::to_string(outages) + " 次 " + roundedDurationZh(shortest) +
+               " 及以上的中断；最长一次为 " + longestOf->target + " 的 " +
+               roundedDurationZh(longest->duration()) + "，" + weekdayDateZh(longest->start) + " " +
+               clock(longest->start) + " 开始" +
+               (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") + "。";
+  return h;
+}
+
+}  // namespace ombrilo::report

@@ -1,0 +1,120 @@
+#include "report/incidents.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <tuple>
+
+namespace ombrilo::report {
+namespace {
+
+std::optional<std::array<int, 4>> ipv4(std::string_view text) {
+  std::array<int, 4> parts{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t end = i < 3 ? text.find('.') : text.size();
+    if (end == std::string_view::npos || end == 0 || end > 3) return std::nullopt;
+    const auto [ptr, error] = std::from_chars(text.data(), text.data() + end, parts[i]);
+    if (error != std::errc{} || ptr != text.data() + end || parts[i] > 255) return std::nullopt;
+    text.remove_prefix(i < 3 ? end + 1 : end);
+  }
+  return parts;
+}
+
+bool overlaps(std::int64_t aStart, std::int64_t aEnd, std::int64_t bStart, std::int64_t bEnd) {
+  return aStart < bEnd && bStart < aEnd;
+}
+
+// Measured all through [start, end) with no outage in it.
+bool answeredThroughout(const TargetAnalysis& a, std::int64_t start, std::int64_t end) {
+  if (a.probes == 0 || a.first > start || a.last + probeIntervalSeconds < end) return false;
+  const auto touches = [&](const auto& span) { return overlaps(span.start, span.end, start, end); };
+  return std::none_of(a.outages.begin(), a.outages.end(), touches) &&
+         std::none_of(a.gaps.begin(), a.gaps.end(), touches);
+}
+
+std::string names(const std::vector<std::size_t>& indices,
+                  const std::vector<const TargetAnalysis*>& series) {
+  std::string text;
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    text += (i ? ", " : "") + series[indices[i]]->target;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool isOwnNetworkAddress(std::string_view target) {
+  if (const auto a = ipv4(target)) {
+    const auto& p = *a;
+    return p[0] == 10 || (p[0] == 172 && p[1] >= 16 && p[1] <= 31) ||
+           (p[0] == 192 && p[1] == 168) || (p[0] == 100 && p[1] >= 64 && p[1] <= 127) ||
+           (p[0] == 169 && p[1] == 254);
+  }
+  // IPv6 link-local: fe80::/10.
+  if (target.size() >= 4 && target.find(':') != std::string_view::npos) {
+    int first = 0;
+    const std::size_t colon = target.find(':');
+    const auto [ptr, error] = std::from_chars(target.data(), target.data() + colon, first, 16);
+    return error == std::errc{} && ptr == target.data() + colon && colon <= 4 &&
+           (first & 0xFFC0) == 0xFE80;
+  }
+  return false;
+}
+
+std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& series) {
+  struct Entry {
+    Outage outage;
+    std::size_t index;
+  };
+  std::vector<Entry> all;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    for (const Outage& o : series[i]->outages) all.push_back({o, i});
+  }
+  std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+    return std::tie(a.outage.start, a.index) < std::tie(b.outage.start, b.index);
+  });
+  std::vector<Incident> incidents;
+  for (const Entry& entry : all) {
+    if (incidents.empty() || entry.outage.start >= incidents.back().end) {
+      incidents.push_back({entry.outage.start, entry.outage.end, {}, {}});
+    }
+    Incident& incident = incidents.back();
+    incident.end = std::max(incident.end, entry.outage.end);
+    if (std::find(incident.down.begin(), incident.down.end(), entry.index) == incident.down.end())
+      incident.down.push_back(entry.index);
+  }
+  for (Incident& incident : incidents) {
+    std::sort(incident.down.begin(), incident.down.end());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      const bool isDown = std::binary_search(incident.down.begin(), incident.down.end(), i);
+      if (!isDown && answeredThroughout(*series[i], incident.start, incident.end))
+        incident.answering.push_back(i);
+    }
+  }
+  return incidents;
+}
+
+std::string incidentVerdict(const Incident& incident,
+                            const std::vector<const TargetAnalysis*>& series) {
+  std::vector<std::size_t> ownDown, ownAnswering;
+  for (const std::size_t i : incident.down) {
+    if (isOwnNetworkAddress(series[i]->target)) ownDown.push_back(i);
+  }
+  for (const std::size_t i : incident.answering) {
+    if (isOwnNetworkAddress(series[i]->target)) ownAnswering.push_back(i);
+  }
+  if (!ownDown.empty()) {
+    return names(ownDown, series) +
+           " (your own network side) was down too: your own network or router was affected. / "
+           "本地网络侧也中断：用户自己的网络或路由器受到影响。";
+  }
+  if (!ownAnswering.empty()) {
+    return names(ownAnswering, series) +
+           " (your own network side) kept answering: the break was beyond it. / "
+           "本地网络侧一直应答：中断发生在其之外。";
+  }
+  return {};
+}
+
+}  // namespace ombrilo::report

@@ -1,0 +1,120 @@
+// Outages versus scattered loss, incidents across targets, and which
+// addresses are the user's own network side.
+#include <gtest/gtest.h>
+
+#include "report/analysis.h"
+#include "report/incidents.h"
+
+namespace ombrilo::report {
+namespace {
+
+const std::int64_t start = dayNumber(2026, 3, 7) * 86400 + 20 * 3600;
+
+// Probes every 3 s from `at`: 'o' answered, 'x' lost, '.' no probe.
+std::vector<Probe> probes(std::int64_t at, std::string_view pattern) {
+  std::vector<Probe> result;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '.') continue;
+    result.push_back({at + static_cast<std::int64_t>(i) * 3, pattern[i] == 'x' ? -1.0 : 5.0});
+  }
+  return result;
+}
+
+TEST(OutageSplit, RunsBelowTheMinimumAreScatteredLoss) {
+  struct Case {
+    std::string_view pattern;
+    int minOutage;
+    std::size_t outages;
+    std::int64_t scatteredLost;
+    std::int64_t scatteredRuns;
+  };
+  const Case cases[] = {
+      {"oxxo", 3, 0, 2, 1},        {"oxxxo", 3, 1, 0, 0},   {"xxx", 3, 1, 0, 0},
+      {"xxx", 4, 0, 3, 1},         {"oxoxoxo", 3, 0, 3, 3}, {"oxo", 1, 1, 0, 0},
+      {"ox....xxo", 3, 0, 3, 2},  // a gap ends a run: 1 and 2, not 3
+      {"oxxxxxxxxxo", 3, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TargetAnalysis a = analyse("t", probes(start, c.pattern), c.minOutage);
+    EXPECT_EQ(a.outages.size(), c.outages) << c.pattern << " / " << c.minOutage;
+    EXPECT_EQ(a.scatteredLost, c.scatteredLost) << c.pattern << " / " << c.minOutage;
+    EXPECT_EQ(a.scatteredRuns, c.scatteredRuns) << c.pattern << " / " << c.minOutage;
+  }
+}
+
+TEST(OutageSplit, DaysCountProbesMinutesAndOutages) {
+  // 23:59:00 to 00:00:57: 20 probes on each day, an outage across midnight.
+  std::string pattern(40, 'o');
+  for (int i = 18; i < 24; ++i) pattern[static_cast<std::size_t>(i)] = 'x';
+  const std::int64_t beforeMidnight = dayNumber(2026, 3, 7) * 86400 + 86400 - 60;
+  const TargetAnalysis a = analyse("t", probes(beforeMidnight, pattern));
+  ASSERT_EQ(a.days.size(), 2u);
+  EXPECT_EQ(a.days[0].probes, 20);
+  EXPECT_EQ(a.days[0].lost, 2);
+  EXPECT_EQ(a.days[0].outages, 1);  // counted on the day it began
+  EXPECT_EQ(a.days[0].outageSeconds, 18);
+  EXPECT_EQ(a.days[1].outages, 0);
+  EXPECT_EQ(a.days[1].lost, 4);
+  EXPECT_EQ(a.days[0].monitoredMinutes, 1);
+  EXPECT_EQ(a.days[1].monitoredMinutes, 1);
+  EXPECT_EQ(a.days[1].answeredMinutes, 1);
+  EXPECT_EQ(a.days[0].p95, 5);
+}
+
+TEST(Incidents, OverlappingOutagesMergeAndOthersAreCheckedForAnswers) {
+  // Router, ISP DNS, remote host; each pattern from the same start.
+  const auto router = analyse("192.168.1.1", probes(start, "ooooooooooooooooooooo"));
+  const auto dns = analyse("202.96.128.86", probes(start, "oooxxxxxooooooxxxxooo"));
+  const auto remote = analyse("example.com", probes(start, "ooooxxxxxxoooooxxxooo"));
+  const std::vector<const TargetAnalysis*> series{&router, &dns, &remote};
+  const auto incidents = mergeIncidents(series);
+  ASSERT_EQ(incidents.size(), 2u);
+  EXPECT_EQ(incidents[0].start, start + 9);
+  EXPECT_EQ(incidents[0].end, start + 30);
+  EXPECT_EQ(incidents[0].down, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(incidents[0].answering, (std::vector<std::size_t>{0}));
+  EXPECT_NE(incidentVerdict(incidents[0], series)
+                .find("192.168.1.1 (your own network side) "
+                      "kept answering: the break was beyond it"),
+            std::string::npos);
+  EXPECT_EQ(incidents[1].start, start + 42);
+  EXPECT_EQ(incidents[1].end, start + 54);
+
+  const auto routerDown = analyse("192.168.1.1", probes(start, "oooxxxxoooooooooooooo"));
+  const std::vector<const TargetAnalysis*> local{&routerDown, &dns};
+  const auto together = mergeIncidents(local);
+  ASSERT_FALSE(together.empty());
+  EXPECT_NE(incidentVerdict(together[0], local).find("your own network or router was affected"),
+            std::string::npos);
+  // Without a target on the user's side, no word about where the break was.
+  const std::vector<const TargetAnalysis*> outside{&dns, &remote};
+  EXPECT_EQ(incidentVerdict(mergeIncidents(outside)[0], outside), "");
+}
+
+TEST(Incidents, ATargetNotMeasuredThroughoutDidNotAnswer) {
+  const auto dns = analyse("202.96.128.86", probes(start, "oooxxxxxooo"));
+  const auto late = analyse("192.168.1.1", probes(start + 15, "oooooo"));  // began mid-way
+  const std::vector<const TargetAnalysis*> series{&dns, &late};
+  const auto incidents = mergeIncidents(series);
+  ASSERT_EQ(incidents.size(), 1u);
+  EXPECT_TRUE(incidents[0].answering.empty());
+}
+
+TEST(OwnNetwork, PrivateSharedAndLinkLocalAddresses) {
+  const std::pair<const char*, bool> cases[] = {
+      {"192.168.1.1", true},   {"10.0.0.1", true},
+      {"172.16.0.1", true},    {"172.31.255.255", true},
+      {"172.32.0.1", false},   {"100.64.0.1", true},
+      {"100.127.255.1", true}, {"100.128.0.1", false},
+      {"169.254.10.1", true},  {"fe80::1", true},
+      {"FE80::abcd", true},    {"febf::1", true},
+      {"fec0::1", false},      {"2400:3200::1", false},
+      {"223.5.5.5", false},    {"192.169.1.1", false},
+      {"example.com", false},  {"10.0.0", false},
+      {"10.0.0.256", false},   {"", false},
+  };
+  for (const auto& [target, own] : cases) EXPECT_EQ(isOwnNetworkAddress(target), own) << target;
+}
+
+}  // namespace
+}  // namespace ombrilo::report

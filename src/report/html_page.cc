@@ -41,7 +41,9 @@ h2{break-after:avoid;margin-top:14px}h3{break-after:avoid}
 svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
 thead{display:table-header-group}
 svg text{font-size:15px}
-table{font-size:8.5pt}
+table{font-size:7.5pt}th,td{padding:1px 4px}
+.scroll{overflow:visible}th{white-space:normal}
+p{margin:4px 0}h3{margin:8px 0 4px}
 }
 )";
 
@@ -207,7 +209,8 @@ std::string targetSection(const TargetData& data, const Report& report) {
           "</div><p class=\"note\">Band: p50 to p95 (dark), p95 to p99 (light). / "
           "色带：p50–p95（深）、p95–p99（浅）。</p>";
   html +=
-      "<div class=\"scroll\"><table><thead><tr><th>Hour / 时</th><th>Probes / 探测</th><th>Loss / "
+      "<div class=\"scroll detail\"><table><thead><tr><th>Hour / 时</th><th>Probes / "
+      "探测</th><th>Loss / "
       "丢包率</th><th>Scattered / 零星丢包</th><th>p95</th></tr></thead><tbody>";
   for (std::size_t hour = 0; hour < 24; ++hour) {
     const HourFigures& h = a.hours[hour];

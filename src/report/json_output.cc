@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "report/incidents.h"
+
 namespace ombrilo::report {
 namespace {
 
@@ -105,6 +107,31 @@ std::string hoursArray(const std::array<HourFigures, 24>& hours) {
   return out + "]";
 }
 
+std::string daysArray(const std::vector<DayFigures>& days) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const DayFigures& d = days[i];
+    out += (i ? ",\n        " : "\n        ");
+    out += "{\"date\": " + quoted(isoDate(d.day)) + ", \"probes\": " + std::to_string(d.probes) +
+           ", \"lost\": " + std::to_string(d.lost) +
+           ", \"lossPercent\": " + number(d.lossPercent()) +
+           ", \"monitoredMinutes\": " + std::to_string(d.monitoredMinutes) +
+           ", \"answeredMinutes\": " + std::to_string(d.answeredMinutes) +
+           ", \"outages\": " + std::to_string(d.outages) +
+           ", \"outageSeconds\": " + std::to_string(d.outageSeconds) +
+           ", \"scatteredLost\": " + std::to_string(d.scatteredLost) +
+           ", \"p95\": " + optionalNumber(d.p95) + "}";
+  }
+  return out + "]";
+}
+
+std::string labelOf(const Report& report, const TargetData& data) {
+  for (const auto& [target, label] : report.labels) {
+    if (target == data.analysis.target || target == data.nameTarget) return quoted(label);
+  }
+  return "null";
+}
+
 }  // namespace
 
 std::string renderJson(const Report& report) {
@@ -113,6 +140,9 @@ std::string renderJson(const Report& report) {
                     ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
                     ",\n  \"windowStart\": " + quoted(localTimestamp(report.windowStart)) +
                     ",\n  \"windowEnd\": " + quoted(localTimestamp(report.windowEnd)) +
+                    ",\n  \"monitoringMachineUtcOffset\": " +
+                    (report.monitorUtcOffset.empty() ? "null" : quoted(report.monitorUtcOffset)) +
+                    ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +
                     ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
                     ",\n  \"notLogFiles\": [";
   for (std::size_t i = 0; i < report.notLogFiles.size(); ++i) {
@@ -136,7 +166,33 @@ std::string renderJson(const Report& report) {
            ",\n      \"lossPercent\": " + number(a.lossPercent()) +
            ",\n      \"latencyMs\": " + latencyObject(a.latency) +
            ",\n      \"outages\": " + spans(a.outages) + ",\n      \"gaps\": " + spans(a.gaps) +
+           ",\n      \"scatteredLost\": " + std::to_string(a.scatteredLost) +
+           ",\n      \"scatteredRuns\": " + std::to_string(a.scatteredRuns) +
+           ",\n      \"label\": " + labelOf(report, data) +
+           ",\n      \"ownNetworkSide\": " + (isOwnNetworkAddress(a.target) ? "true" : "false") +
+           ",\n      \"days\": " + daysArray(a.days) +
            ",\n      \"hours\": " + hoursArray(a.hours) + "\n    }";
+  }
+  out += "\n  ],\n  \"incidents\": [";
+  std::vector<const TargetAnalysis*> series;
+  for (const TargetData& data : report.targets) series.push_back(&data.analysis);
+  const std::vector<Incident> incidents = mergeIncidents(series);
+  const auto indices = [&](const std::vector<std::size_t>& list) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      text += (i ? ", " : "") + quoted(series[list[i]]->target);
+    }
+    return text + "]";
+  };
+  for (std::size_t i = 0; i < incidents.size(); ++i) {
+    const Incident& incident = incidents[i];
+    out += (i ? ",\n    " : "\n    ");
+    out += "{\"start\": " + quoted(localTimestamp(incident.start)) +
+           ", \"end\": " + quoted(localTimestamp(incident.end)) +
+           ", \"durationSeconds\": " + std::to_string(incident.duration()) +
+           ", \"down\": " + indices(incident.down) +
+           ", \"answered\": " + indices(incident.answering) +
+           ", \"verdict\": " + quoted(incidentVerdict(incident, series)) + "}";
   }
   return out + "\n  ]\n}\n";
 }

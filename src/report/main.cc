@@ -1,4 +1,5 @@
 // ombrilo-report: one offline evidence page from Ombrilo's daily CSV logs.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,8 @@ using namespace ombrilo::report;
 namespace {
 
 constexpr const char* usage =
-    R"(Usage: ombrilo-report [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--out FILE] [--json FILE] [--open] [PATH ...]
+    R"(Usage: ombrilo-report [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--out FILE] [--json FILE]
+                     [--min-outage N] [--label TARGET=NAME]... [--utc-offset +HH:MM] [--open] [PATH ...]
 
 Turns Ombrilo's daily CSV logs into one self-contained HTML page (inline CSS and
 SVG, no script, no network) that shows what happened to each target: probes,
@@ -30,6 +32,11 @@ stretches without data, loss and p95 by hour of day, and latency timelines.
   --to DATE      last day to include (default: the last day in the logs)
   --out FILE     the HTML page (default: ombrilo-report.html)
   --json FILE    also write every figure of the page as JSON
+  --min-outage N this many lost probes in a row make an outage (default 3, 9 s);
+                 shorter runs are scattered loss
+  --label T=NAME show NAME beside target T, e.g. --label "192.168.1.1=Router / 路由器"
+  --utc-offset O the monitoring machine's offset from UTC, e.g. +08:00 (the logs
+                 do not record it)
   --open         open the page with the system's handler once it is written
   --help         this text
 
@@ -40,6 +47,8 @@ nothing could), 2 a usage error or an output that would overwrite an input.
 
 struct Options {
   CollectOptions collect;
+  std::vector<std::pair<std::string, std::string>> labels;
+  std::string utcOffset;
   std::string out = "ombrilo-report.html";
   std::string json;
   bool open = false;
@@ -64,6 +73,37 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
         return false;
       }
       (argument == "--out" ? options.out : options.json) = text;
+    } else if (argument == "--min-outage") {
+      const char* text = value();
+      const int count = text ? std::atoi(text) : 0;
+      if (count < 1 || count > 100000 || std::to_string(count) != text) {
+        error = "--min-outage needs a whole number of probes, 1 or more";
+        return false;
+      }
+      options.collect.minOutage = count;
+    } else if (argument == "--label") {
+      const char* text = value();
+      const std::string label = text ? text : "";
+      const std::size_t equals = label.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        error = "--label needs TARGET=NAME";
+        return false;
+      }
+      options.labels.emplace_back(label.substr(0, equals), label.substr(equals + 1));
+    } else if (argument == "--utc-offset") {
+      const char* text = value();
+      const std::string offset = text ? text : "";
+      const bool valid = offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') &&
+                         std::isdigit(static_cast<unsigned char>(offset[1])) &&
+                         std::isdigit(static_cast<unsigned char>(offset[2])) && offset[3] == ':' &&
+                         std::isdigit(static_cast<unsigned char>(offset[4])) &&
+                         std::isdigit(static_cast<unsigned char>(offset[5])) &&
+                         std::stoi(offset.substr(1, 2)) <= 14 && std::stoi(offset.substr(4)) < 60;
+      if (!valid) {
+        error = "--utc-offset needs an offset such as +08:00 or -05:30";
+        return false;
+      }
+      options.utcOffset = offset;
     } else if (argument == "--open") {
       options.open = true;
     } else if (argument.starts_with("--")) {
@@ -171,6 +211,9 @@ int run(const Options& options) {
   report.windowStart = collection.windowStart;
   report.windowEnd = collection.windowEnd;
   report.copiesSetAside = collection.copiesSetAside;
+  report.minOutage = options.collect.minOutage;
+  report.labels = options.labels;
+  report.monitorUtcOffset = options.utcOffset;
   report.notLogFiles = std::move(collection.notLogFiles);
   const std::time_t now = std::time(nullptr);
   char generated[32];

@@ -54,7 +54,7 @@ for probes in $(sed -n 's/^ *"probes": \([0-9]*\),$/\1/p' "$dir/figures.json"); 
   echo "$text" | grep -q "Probes / 探测次数 $probes" || fail "probe count $probes not on the page"
 done
 for loss in $(sed -n 's/^ *"lossPercent": \([0-9.]*\),$/\1/p' "$dir/figures.json"); do
-  shown=$(printf '%.2f%%' "$loss")
+  shown=$(printf '%.2f %%' "$loss")
   echo "$text" | grep -q "Loss / 丢包率 $shown" || fail "loss $shown not on the page"
 done
 [ -s "$dir/shot.png" ] && [ "$(wc -c <"$dir/shot.png")" -gt 20000 ] || fail "the screenshot is empty"

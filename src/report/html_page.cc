@@ -24,15 +24,15 @@ h3{font-size:15px;margin:18px 0 6px}.note{color:#5b6472;font-size:13px}
 .scroll{overflow-x:auto;max-width:100%}
 table{border-collapse:collapse;background:#fff;margin:6px 0;font-variant-numeric:tabular-nums}
 th,td{border:1px solid #d5dae1;padding:3px 8px;text-align:right;white-space:nowrap}th{background:#eef1f5;word-break:keep-all}
-td:first-child,th:first-child{text-align:left}td.wrap{white-space:normal;text-align:left;min-width:16em}
+td:first-child,th:first-child{text-align:left}td.wrap{white-space:normal;text-align:left;min-width:9em}
 .figures{display:flex;flex-wrap:wrap;gap:8px}.figure{background:#fff;border:1px solid #d5dae1;border-radius:6px;padding:6px 10px;min-width:96px}
 .figure b{display:block;font-size:18px;white-space:nowrap}
 .bad{color:#a50e0e;background:#fde8e6}.warn{color:#8a4b00;background:#fff1d6}.longest{background:#fde8e6}
 svg{display:block;background:#fff;border:1px solid #d5dae1;border-radius:4px;max-width:100%;height:auto}
 svg text{font:11px system-ui,sans-serif;fill:#5b6472}svg text.caption{font-weight:600;fill:#1d2430}
 .legend span{display:inline-block;width:12px;height:12px;vertical-align:-2px;margin:0 4px 0 12px}
-.chart{break-inside:avoid}
-@media (max-width:600px){main{padding:10px}h1{font-size:20px}svg text{font-size:15px}}
+.chart{break-inside:avoid;overflow-x:auto}.charts{overflow-x:auto}
+@media (max-width:600px){main{padding:10px}h1{font-size:20px}.chart svg,.charts svg{max-width:none}}
 @media print{
 @page{size:A4;margin:16mm 10mm 14mm;@top-left{content:var(--running-title);font:8pt system-ui,sans-serif;color:#5b6472}@bottom-right{content:"Page " counter(page) " / " counter(pages);font:8pt system-ui,sans-serif;color:#5b6472}}
 body{background:#fff;font-size:9pt}main{max-width:none;padding:0}
@@ -42,7 +42,7 @@ svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
 thead{display:table-header-group}
 svg text{font-size:15px}
 table{font-size:7.5pt}th,td{padding:1px 4px}
-.scroll{overflow:visible}th{white-space:normal}
+.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly svg{width:50%}
 p{margin:4px 0}h3{margin:8px 0 4px}
 }
 )";
@@ -205,7 +205,7 @@ std::string targetSection(const TargetData& data, const Report& report) {
           " probe(s) in " + std::to_string(a.scatteredRuns) + " short run(s).</p>";
 
   html += dayTable(a);
-  html += "<div class=\"chart\"><h3>By hour of day / 按小时统计</h3>" + hourlyBandSvg(a) +
+  html += "<div class=\"chart hourly\"><h3>By hour of day / 按小时统计</h3>" + hourlyBandSvg(a) +
           "</div><p class=\"note\">Band: p50 to p95 (dark), p95 to p99 (light). / "
           "色带：p50–p95（深）、p95–p99（浅）。</p>";
   html +=
@@ -239,6 +239,17 @@ std::string targetSection(const TargetData& data, const Report& report) {
     html += "</tbody></table></div>" + moreNote(a.gaps.size());
   }
   return html + "</section>";
+}
+
+// Bilingual column headings on two lines, English over Chinese: narrow
+// columns, and no word broken in the middle.
+void stackHeadings(std::string& html) {
+  for (std::size_t start = html.find("<th>"); start != std::string::npos;
+       start = html.find("<th>", start + 4)) {
+    const std::size_t end = html.find("</th>", start);
+    const std::size_t slash = html.find(" / ", start);
+    if (slash < end) html.replace(slash, 3, "<br>");
+  }
 }
 
 std::string incidentSection(const Report& report) {
@@ -409,7 +420,7 @@ std::string renderHtml(const Report& report) {
   html += incidentSection(report);
   if (report.targets.size() > 1) {
     html +=
-        "<div class=\"no-print\"><h2>Latency on one scale / 同一坐标的延迟</h2><p "
+        "<div class=\"no-print charts\"><h2>Latency on one scale / 同一坐标的延迟</h2><p "
         "class=\"note\">These charts share one latency scale; each target's own section "
         "below uses a scale of its own. / 以下图表使用同一延迟坐标；各目标小节的图表使用各自的"
         "坐标。</p>";
@@ -419,6 +430,7 @@ std::string renderHtml(const Report& report) {
     html += "</div>";
   }
   for (const TargetData& data : report.targets) html += targetSection(data, report);
+  stackHeadings(html);
   return html +
          "<p class=\"note\">Made by ombrilo-report from the CSV logs of "
          "Ombrilo.</p></main></body></html>\n";

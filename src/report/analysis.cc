@@ -78,8 +78,15 @@ void SeriesAccumulator::closeRun() {
   outage_.reset();
 }
 
+void SeriesAccumulator::closeCell() {
+  if (result_.days.empty() || cellLatencies_.count() == 0) return;
+  result_.days.back().hours[cellHour_].p95 = static_cast<float>(cellLatencies_.percentile(0.95));
+  cellLatencies_ = LatencyCounts();
+}
+
 void SeriesAccumulator::closeDay() {
   if (result_.days.empty()) return;
+  closeCell();
   if (dayLatencies_.count() > 0) result_.days.back().p95 = dayLatencies_.percentile(0.95);
   dayLatencies_ = LatencyCounts();
 }
@@ -121,6 +128,13 @@ void SeriesAccumulator::add(const Probe& probe) {
   DayFigures& day = r.days.back();
   ++day.probes;
   if (probe.lost()) ++day.lost;
+  const auto hourOfDay = static_cast<std::size_t>((probe.time - dayNumber * 86400) / 3600);
+  if (hourOfDay != cellHour_) {
+    closeCell();
+    cellHour_ = hourOfDay;
+  }
+  ++day.hours[hourOfDay].probes;
+  if (probe.lost()) ++day.hours[hourOfDay].lost;
   countMinute(probe.time, !probe.lost());
 
   HourFigures& hour =
@@ -135,6 +149,7 @@ void SeriesAccumulator::add(const Probe& probe) {
     ++r.answered;
     latencies_.add(probe.latency);
     dayLatencies_.add(probe.latency);
+    cellLatencies_.add(probe.latency);
     r.wholeMilliseconds = r.wholeMilliseconds && probe.latency == std::floor(probe.latency);
     hourLatencies_[static_cast<std::size_t>(&hour - r.hours.data())].add(probe.latency);
     sum_ += probe.latency;

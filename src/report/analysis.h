@@ -44,6 +44,13 @@ struct HourFigures {
   }
 };
 
+/// One hour of one day, for the day-by-hour heatmaps.
+struct HourCell {
+  std::int32_t probes = 0;
+  std::int32_t lost = 0;
+  float p95 = -1;  // negative without an answer
+};
+
 /// One local calendar day of a series.
 struct DayFigures {
   std::int64_t day = 0;  // days since 1970-01-01
@@ -55,6 +62,7 @@ struct DayFigures {
   std::int64_t outages = 0;           // outages that began that day
   std::int64_t outageSeconds = 0;
   std::optional<double> p95;
+  std::array<HourCell, 24> hours{};
   double lossPercent() const {
     return probes == 0 ? 0 : 100.0 * static_cast<double>(lost) / static_cast<double>(probes);
   }
@@ -129,12 +137,15 @@ class SeriesAccumulator {
   void closeRun();
   DayFigures* dayFigures(std::int64_t time);
   void closeDay();
+  void closeCell();
   void countMinute(std::int64_t time, bool answered);
 
   std::int64_t from_, to_;
   bool windowEdges_;
   int minOutage_;
   LatencyCounts dayLatencies_;
+  LatencyCounts cellLatencies_;  // of the day's hour being filled
+  std::size_t cellHour_ = 0;
   std::int64_t minute_ = INT64_MIN;
   bool minuteAnswered_ = false;
   TargetAnalysis result_;

@@ -255,6 +255,52 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
   return svg + "</svg>";
 }
 
+std::string dayHourHeatmapSvg(const TargetAnalysis& a, bool loss, std::size_t maxDays) {
+  const std::size_t first = a.days.size() > maxDays ? a.days.size() - maxDays : 0;
+  const int rows = static_cast<int>(a.days.size() - first);
+  const int cell = 26, row = 14, left = 112, top = 24, bottom = 22;
+  const int width = left + 24 * cell + 10;
+  const int height = top + rows * row + bottom;
+  const double median = a.latency ? std::max(a.latency->p50, 0.5) : 1;
+  const std::string what = loss ? "loss by day and hour / 每日每小时丢包率"
+                                : "p95 by day and hour / 每日每小时 p95";
+  const std::string caption = escapeHtml(a.target) + " · " + what;
+  std::string svg = "<svg viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                    "\" width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(height) + "\" role=\"img\" aria-label=\"" + caption + "\">";
+  svg += "<text class=\"caption\" x=\"" + std::to_string(width - 10) +
+         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
+  for (int hour = 0; hour < 24; hour += 3) {
+    svg += label(left + hour * cell + cell / 2, height - 6, std::to_string(hour) + ":00");
+  }
+  for (int r = 0; r < rows; ++r) {
+    const DayFigures& day = a.days[first + static_cast<std::size_t>(r)];
+    const int y = top + r * row;
+    svg += "<text x=\"4\" y=\"" + std::to_string(y + 11) + "\">" + weekdayDate(day.day * 86400) +
+           "</text>";
+    for (std::size_t hour = 0; hour < 24; ++hour) {
+      const HourCell& c = day.hours[hour];
+      std::string colour = "#f1f3f6";
+      std::string title;
+      if (c.probes > 0 && loss) {
+        const double percent = 100.0 * c.lost / c.probes;
+        colour = percent == 0 ? "#d3ead8" : percent < 0.1 ? "#e9f1c9" : percent < 1 ? "#f6c26b"
+                 : percent < 10 ? "#ec7a70" : "#a50e0e";
+        title = fixedDecimals(percent, 2) + " %";
+      } else if (c.probes > 0 && c.p95 >= 0) {
+        const double ratio = c.p95 / median;
+        colour = ratio <= 1.2 ? "#dbe6f6" : ratio <= 2 ? "#9ab7e0" : ratio <= 4 ? "#5b87c9"
+                                                                               : "#1a3f8a";
+        title = "p95 " + ms(c.p95);
+      }
+      svg += rect(left + static_cast<double>(hour) * cell, y, cell - 1, row - 1, colour,
+                  title.empty() ? std::string_view{}
+                                : isoDate(day.day) + " " + std::to_string(hour) + ":00 " + title);
+    }
+  }
+  return svg + "</svg>";
+}
+
 // The hourly p50/p95/p99 band.
 std::string hourlyBandSvg(const TargetAnalysis& a) {
   Frame f;

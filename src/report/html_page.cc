@@ -42,7 +42,7 @@ svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
 thead{display:table-header-group}
 svg text{font-size:15px}
 table{font-size:7.5pt}th,td{padding:1px 4px}
-.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly svg{width:50%}
+.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly svg{width:50%}.heatmaps svg{display:inline-block;width:49.5%}
 p{margin:4px 0}h3{margin:8px 0 4px}
 }
 )";
@@ -205,6 +205,11 @@ std::string targetSection(const TargetData& data, const Report& report) {
           " probe(s) in " + std::to_string(a.scatteredRuns) + " short run(s).</p>";
 
   html += dayTable(a);
+  html += "<div class=\"chart heatmaps\"><h3>By day and hour / 按日按小时</h3>" +
+          dayHourHeatmapSvg(a, true) + dayHourHeatmapSvg(a, false) +
+          "</div><p class=\"note\">Loss: green none, amber from 0.1 %, red from 1 %, dark from "
+          "10 %. p95: darker the further above the target's median. / 丢包：0.1% 起黄色，1% 起红色；"
+          "p95：颜色越深，越高于中位数。</p>";
   html += "<div class=\"chart hourly\"><h3>By hour of day / 按小时统计</h3>" + hourlyBandSvg(a) +
           "</div><p class=\"note\">Band: p50 to p95 (dark), p95 to p99 (light). / "
           "色带：p50–p95（深）、p95–p99（浅）。</p>";

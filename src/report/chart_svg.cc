@@ -262,8 +262,8 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, bool loss, std::size_t ma
   const int width = left + 24 * cell + 10;
   const int height = top + rows * row + bottom;
   const double median = a.latency ? std::max(a.latency->p50, 0.5) : 1;
-  const std::string what = loss ? "loss by day and hour / 每日每小时丢包率"
-                                : "p95 by day and hour / 每日每小时 p95";
+  const std::string what =
+      loss ? "loss by day and hour / 每日每小时丢包率" : "p95 by day and hour / 每日每小时 p95";
   const std::string caption = escapeHtml(a.target) + " · " + what;
   std::string svg = "<svg viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
                     "\" width=\"" + std::to_string(width) + "\" height=\"" +
@@ -284,18 +284,89 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, bool loss, std::size_t ma
       std::string title;
       if (c.probes > 0 && loss) {
         const double percent = 100.0 * c.lost / c.probes;
-        colour = percent == 0 ? "#d3ead8" : percent < 0.1 ? "#e9f1c9" : percent < 1 ? "#f6c26b"
-                 : percent < 10 ? "#ec7a70" : "#a50e0e";
+        colour = percent == 0    ? "#d3ead8"
+                 : percent < 0.1 ? "#e9f1c9"
+                 : percent < 1   ? "#f6c26b"
+                 : percent < 10  ? "#ec7a70"
+                                 : "#a50e0e";
         title = fixedDecimals(percent, 2) + " %";
       } else if (c.probes > 0 && c.p95 >= 0) {
         const double ratio = c.p95 / median;
-        colour = ratio <= 1.2 ? "#dbe6f6" : ratio <= 2 ? "#9ab7e0" : ratio <= 4 ? "#5b87c9"
-                                                                               : "#1a3f8a";
+        colour = ratio <= 1.2 ? "#dbe6f6"
+                 : ratio <= 2 ? "#9ab7e0"
+                 : ratio <= 4 ? "#5b87c9"
+                              : "#1a3f8a";
         title = "p95 " + ms(c.p95);
       }
       svg += rect(left + static_cast<double>(hour) * cell, y, cell - 1, row - 1, colour,
                   title.empty() ? std::string_view{}
                                 : isoDate(day.day) + " " + std::to_string(hour) + ":00 " + title);
+    }
+  }
+  return svg + "</svg>";
+}
+
+std::string incidentSvg(const IncidentView& view, const std::vector<std::string>& names) {
+  static constexpr const char* colours[] = {"#1a56b8", "#d97706", "#7c3aed",
+                                            "#059669", "#db2777", "#475569"};
+  Frame f;
+  f.left = 150;
+  f.top = 24;
+  const int row = 14;
+  const int plot = 120;
+  const int strips = row * static_cast<int>(view.timelines.size());
+  f.width = incidentColumns + f.left + f.right;
+  f.height = f.top + plot + 6 + strips + f.bottom;
+  Frame plotFrame = f;
+  plotFrame.height = f.top + plot + f.bottom;
+  double top = 1;
+  for (const auto& timeline : view.timelines) {
+    for (const TimelineColumn& c : timeline) {
+      if (c.answered()) top = std::max<double>(top, c.median * 1.2);
+    }
+  }
+  const Scale scale = niceScale(top);
+  const double pixelSeconds = static_cast<double>(view.to - view.from) / incidentColumns;
+  const std::string caption = "incident / 中断事件 " + localTimestamp(view.start) + ", " +
+                              durationText(view.end - view.start) + " · all targets / 所有目标";
+  std::string svg = "<svg viewBox=\"0 0 " + std::to_string(f.width) + " " +
+                    std::to_string(f.height) + "\" width=\"" + std::to_string(f.width) +
+                    "\" height=\"" + std::to_string(f.height) + "\" role=\"img\" aria-label=\"" +
+                    caption + "\">";
+  svg += "<text class=\"caption\" x=\"" + std::to_string(f.width - f.right) +
+         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
+  const double spanX = f.left + static_cast<double>(view.start - view.from) / pixelSeconds;
+  svg += rect(spanX, f.top, static_cast<double>(view.end - view.start) / pixelSeconds,
+              plot + 6 + strips, "#fde8e6");
+  svg += yAxis(plotFrame, scale);
+  Frame axisFrame = f;
+  svg += timeAxis(axisFrame, view.from, view.to);
+  for (std::size_t t = 0; t < view.timelines.size(); ++t) {
+    const char* colour = colours[t % std::size(colours)];
+    std::string path;
+    const auto& timeline = view.timelines[t];
+    for (std::size_t i = 0; i < timeline.size(); ++i) {
+      if (!timeline[i].answered()) continue;
+      const double y = f.top + plot - std::min(1.0, timeline[i].median / scale.max) * plot;
+      path += "M" + fixedDecimals(f.left + static_cast<double>(i), 1) + " " + fixedDecimals(y, 1) +
+              "h1";
+    }
+    svg += "<path d=\"" + path + "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>";
+    const int y = f.top + plot + 6 + static_cast<int>(t) * row;
+    svg += rect(4, y + 3, 8, 8, colour);
+    svg +=
+        "<text x=\"16\" y=\"" + std::to_string(y + 11) + "\">" + escapeHtml(names[t]) + "</text>";
+    const auto fill = [](const TimelineColumn& c) {
+      return c.probes == 0 ? std::string("#e3e6ea")
+             : c.lost == 0 ? std::string("#5aa469")
+                           : lossColour(static_cast<double>(c.lost) / c.probes);
+    };
+    for (std::size_t i = 0; i < timeline.size();) {
+      const std::string state = fill(timeline[i]);
+      std::size_t end = i + 1;
+      while (end < timeline.size() && fill(timeline[end]) == state) ++end;
+      svg += rect(f.left + static_cast<double>(i), y, static_cast<double>(end - i), row - 3, state);
+      i = end;
     }
   }
   return svg + "</svg>";

@@ -31,6 +31,10 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
 /// same hour every day shows as a column. The latest `maxDays` days.
 std::string dayHourHeatmapSvg(const TargetAnalysis& analysis, bool loss, std::size_t maxDays = 62);
 
+/// All targets around one incident on one axis: each target's median latency
+/// in a colour of its own, and below, one status row per target.
+std::string incidentSvg(const IncidentView& view, const std::vector<std::string>& names);
+
 /// The p50/p95/p99 band by hour of day.
 std::string hourlyBandSvg(const TargetAnalysis& analysis);
 

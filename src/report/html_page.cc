@@ -42,7 +42,7 @@ svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
 thead{display:table-header-group}
 svg text{font-size:15px}
 table{font-size:7.5pt}th,td{padding:1px 4px}
-.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly svg{width:50%}.heatmaps svg{display:inline-block;width:49.5%}
+.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly,.hourly+.note{display:none}.heatmaps svg{display:inline-block;width:49.5%}.incident{display:inline-block;width:49.5%;vertical-align:top}
 p{margin:4px 0}h3{margin:8px 0 4px}
 }
 )";
@@ -205,11 +205,12 @@ std::string targetSection(const TargetData& data, const Report& report) {
           " probe(s) in " + std::to_string(a.scatteredRuns) + " short run(s).</p>";
 
   html += dayTable(a);
-  html += "<div class=\"chart heatmaps\"><h3>By day and hour / 按日按小时</h3>" +
-          dayHourHeatmapSvg(a, true) + dayHourHeatmapSvg(a, false) +
-          "</div><p class=\"note\">Loss: green none, amber from 0.1 %, red from 1 %, dark from "
-          "10 %. p95: darker the further above the target's median. / 丢包：0.1% 起黄色，1% 起红色；"
-          "p95：颜色越深，越高于中位数。</p>";
+  html +=
+      "<div class=\"chart heatmaps\"><h3>By day and hour / 按日按小时</h3>" +
+      dayHourHeatmapSvg(a, true) + dayHourHeatmapSvg(a, false) +
+      "</div><p class=\"note\">Loss: green none, amber from 0.1 %, red from 1 %, dark from "
+      "10 %. p95: darker the further above the target's median. / 丢包：0.1% 起黄色，1% 起红色；"
+      "p95：颜色越深，越高于中位数。</p>";
   html += "<div class=\"chart hourly\"><h3>By hour of day / 按小时统计</h3>" + hourlyBandSvg(a) +
           "</div><p class=\"note\">Band: p50 to p95 (dark), p95 to p99 (light). / "
           "色带：p50–p95（深）、p95–p99（浅）。</p>";
@@ -299,7 +300,16 @@ std::string incidentSection(const Report& report) {
             list(incident.answering) + "</td><td class=\"wrap\">" +
             escapeHtml(incidentVerdict(incident, series)) + "</td></tr>";
   }
-  return html + "</tbody></table></div>";
+  html += "</tbody></table></div>";
+  if (!report.incidentViews.empty()) {
+    html +=
+        "<h3>Incidents of a minute or more, all targets from an hour before to an hour after / "
+        "一分钟及以上的中断事件（前后各一小时）</h3>";
+    for (const IncidentView& view : report.incidentViews) {
+      html += "<div class=\"chart incident\">" + incidentSvg(view, names) + "</div>";
+    }
+  }
+  return html;
 }
 
 }  // namespace
@@ -434,7 +444,26 @@ std::string renderHtml(const Report& report) {
     }
     html += "</div>";
   }
-  for (const TargetData& data : report.targets) html += targetSection(data, report);
+  // A section per target, for the most troubled ones when there are very many.
+  constexpr std::size_t maxSections = 12;
+  std::vector<const TargetData*> detailed;
+  for (const TargetData& data : report.targets) detailed.push_back(&data);
+  if (detailed.size() > maxSections) {
+    std::stable_sort(detailed.begin(), detailed.end(),
+                     [](const TargetData* x, const TargetData* y) {
+                       return x->analysis.lost() > y->analysis.lost();
+                     });
+    detailed.resize(maxSections);
+    html += "<p class=\"note\">" + std::to_string(report.targets.size()) +
+            " targets: the sections below show the " + std::to_string(maxSections) +
+            " with the most lost probes; the summary and the JSON hold them all. / "
+            "仅详细列出丢包最多的 " +
+            std::to_string(maxSections) + " 个目标。</p>";
+  }
+  for (const TargetData& data : report.targets) {
+    if (std::find(detailed.begin(), detailed.end(), &data) != detailed.end())
+      html += targetSection(data, report);
+  }
   stackHeadings(html);
   return html +
          "<p class=\"note\">Made by ombrilo-report from the CSV logs of "

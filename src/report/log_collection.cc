@@ -10,6 +10,8 @@
 #include <thread>
 #include <tuple>
 
+#include "report/incidents.h"
+
 namespace ombrilo::report {
 namespace {
 namespace fs = std::filesystem;
@@ -223,12 +225,13 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
 // order within a file (a clock set back) are put in order; a line of the next
 // day at the end of a file waits for that day's lines.
 TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, int minOutage,
-                      std::vector<std::string>& problems, const std::function<void()>& fileDone) {
+                      int columns, std::vector<std::string>& problems,
+                      const std::function<void()>& fileDone) {
   constexpr std::size_t batchLimit = 1 << 20;
   TargetData data;
   data.nameTarget = series.nameTarget;
   data.folder = series.folder;
-  SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage);
+  SeriesAccumulator accumulator(from, to, columns, true, minOutage);
   std::vector<Probe> batch;
   std::vector<Probe> nextDay;
   const auto feed = [&](std::int64_t upTo) {
@@ -270,6 +273,33 @@ TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, 
   return data;
 }
 
+// The longest incidents of a minute or more, each with every series' timeline
+// from an hour before to an hour after: their days' files are read again.
+void viewIncidents(const std::vector<Series>& series, int minOutage, Collection& collection) {
+  // Bounded, so that the page stays small whatever the logs hold.
+  const std::size_t maxViews =
+      std::min<std::size_t>(12, 36 / std::max<std::size_t>(1, series.size()));
+  std::vector<const TargetAnalysis*> analyses;
+  for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
+  std::vector<Incident> incidents = mergeIncidents(analyses);
+  std::erase_if(incidents, [](const Incident& i) { return i.duration() < 60; });
+  std::stable_sort(incidents.begin(), incidents.end(), [](const Incident& a, const Incident& b) {
+    return a.duration() > b.duration();
+  });
+  if (incidents.size() > maxViews) incidents.resize(maxViews);
+  std::sort(incidents.begin(), incidents.end(),
+            [](const Incident& a, const Incident& b) { return a.start < b.start; });
+  for (const Incident& incident : incidents) {
+    IncidentView view{incident.start, incident.end, incident.start - 3600, incident.end + 3600, {}};
+    for (const Series& s : series) {
+      std::vector<std::string> ignored;  // reported on the first reading already
+      view.timelines.push_back(
+          readSeries(s, view.from, view.to, minOutage, incidentColumns, ignored, [] {}).timeline);
+    }
+    collection.incidentViews.push_back(std::move(view));
+  }
+}
+
 }  // namespace
 
 Collection collect(const CollectOptions& options, const Progress& progress) {
@@ -292,7 +322,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
       collection.targets[i] = readSeries(series[i], collection.windowStart, collection.windowEnd,
-                                         options.minOutage, problems[i], fileDone);
+                                         options.minOutage, timelineColumns, problems[i], fileDone);
     }
   };
   const unsigned threads = std::clamp<unsigned>(
@@ -305,6 +335,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   for (const auto& list : problems) {
     collection.problems.insert(collection.problems.end(), list.begin(), list.end());
   }
+  viewIncidents(series, options.minOutage, collection);
   return collection;
 }
 

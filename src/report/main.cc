@@ -1,5 +1,6 @@
 // ombrilo-report: one offline evidence page from Ombrilo's daily CSV logs.
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +76,12 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
       (argument == "--out" ? options.out : options.json) = text;
     } else if (argument == "--min-outage") {
       const char* text = value();
-      const int count = text ? std::atoi(text) : 0;
-      if (count < 1 || count > 100000 || std::to_string(count) != text) {
+      int count = 0;
+      const std::string_view digits = text ? text : "";
+      const auto [end, failure] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), count);
+      if (failure != std::errc{} || end != digits.data() + digits.size() || count < 1 ||
+          count > 100000) {
         error = "--min-outage needs a whole number of probes, 1 or more";
         return false;
       }
@@ -211,6 +216,7 @@ int run(const Options& options) {
   report.windowStart = collection.windowStart;
   report.windowEnd = collection.windowEnd;
   report.copiesSetAside = collection.copiesSetAside;
+  report.incidentViews = std::move(collection.incidentViews);
   report.minOutage = options.collect.minOutage;
   report.labels = options.labels;
   report.monitorUtcOffset = options.utcOffset;

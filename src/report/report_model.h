@@ -21,6 +21,16 @@ struct TargetData {
   std::vector<TimelineColumn> timeline;  // one per pixel column of the window
 };
 
+/// All targets around one incident, from an hour before it to an hour after.
+struct IncidentView {
+  std::int64_t start = 0, end = 0;                     // the incident
+  std::int64_t from = 0, to = 0;                       // the chart
+  std::vector<std::vector<TimelineColumn>> timelines;  // one per series, in the page's order
+};
+
+/// Pixel columns of an incident's chart.
+inline constexpr int incidentColumns = 600;
+
 /// Everything one page shows.
 struct Report {
   std::vector<TargetData> targets;
@@ -31,6 +41,7 @@ struct Report {
   int minOutage = defaultMinOutage;  // lost probes in a row that make an outage
   std::string monitorUtcOffset;      // the monitoring machine's, as the user stated it
   std::vector<std::pair<std::string, std::string>> labels;  // target, name
+  std::vector<IncidentView> incidentViews;                  // the incidents of a minute or more
   std::size_t copiesSetAside = 0;        // files that were copies of others, read once
   std::vector<std::string> notLogFiles;  // files in the folders read that are no log files
 };

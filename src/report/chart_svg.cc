@@ -255,52 +255,65 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
   return svg + "</svg>";
 }
 
-std::string dayHourHeatmapSvg(const TargetAnalysis& a, bool loss, std::size_t maxDays) {
+std::string heatCell(const DayFigures& day, std::size_t hour, bool loss, double median) {
+  const HourCell& c = day.hours[hour];
+  std::string colour = "#f1f3f6";
+  std::string title;
+  if (c.probes > 0 && loss) {
+    const double percent = 100.0 * c.lost / c.probes;
+    colour = percent == 0    ? "#d3ead8"
+             : percent < 0.1 ? "#e9f1c9"
+             : percent < 1   ? "#f6c26b"
+             : percent < 10  ? "#ec7a70"
+                             : "#a50e0e";
+    title = "loss " + fixedDecimals(percent, 2) + " %";
+  } else if (c.probes > 0 && c.p95 >= 0) {
+    const double ratio = c.p95 / median;
+    colour = ratio <= 1.2 ? "#dbe6f6" : ratio <= 2 ? "#9ab7e0" : ratio <= 4 ? "#5b87c9" : "#1a3f8a";
+    title = "p95 " + ms(c.p95);
+  }
+  return colour + "|" +
+         (title.empty() ? "" : isoDate(day.day) + " " + std::to_string(hour) + ":00 " + title);
+}
+
+std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
   const std::size_t first = a.days.size() > maxDays ? a.days.size() - maxDays : 0;
   const int rows = static_cast<int>(a.days.size() - first);
-  const int cell = 26, row = 14, left = 112, top = 24, bottom = 22;
-  const int width = left + 24 * cell + 10;
+  const int cell = 17, row = 16, left = 130, gap = 30, top = 40, bottom = 22;
+  const int grid = 24 * cell;
+  const int width = left + 2 * grid + gap + 10;
   const int height = top + rows * row + bottom;
   const double median = a.latency ? std::max(a.latency->p50, 0.5) : 1;
-  const std::string what =
-      loss ? "loss by day and hour / 每日每小时丢包率" : "p95 by day and hour / 每日每小时 p95";
-  const std::string caption = escapeHtml(a.target) + " · " + what;
-  std::string svg = "<svg viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-                    "\" width=\"" + std::to_string(width) + "\" height=\"" +
-                    std::to_string(height) + "\" role=\"img\" aria-label=\"" + caption + "\">";
+  const std::string caption =
+      escapeHtml(a.target) + " · " +
+      localTimestamp(a.days.empty() ? 0 : a.days[first].day * 86400).substr(0, 10) + " – " +
+      (a.days.empty() ? std::string() : isoDate(a.days.back().day));
+  std::string svg =
+      "<svg viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
+      std::to_string(width) + "\" height=\"" + std::to_string(height) +
+      "\" role=\"img\" aria-label=\"loss and p95 by day and hour of " + caption + "\">";
   svg += "<text class=\"caption\" x=\"" + std::to_string(width - 10) +
          "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
-  for (int hour = 0; hour < 24; hour += 3) {
-    svg += label(left + hour * cell + cell / 2, height - 6, std::to_string(hour) + ":00");
-  }
-  for (int r = 0; r < rows; ++r) {
-    const DayFigures& day = a.days[first + static_cast<std::size_t>(r)];
-    const int y = top + r * row;
-    svg += "<text x=\"4\" y=\"" + std::to_string(y + 11) + "\">" + weekdayDate(day.day * 86400) +
+  for (int g = 0; g < 2; ++g) {
+    const int x0 = left + g * (grid + gap);
+    svg += "<text x=\"" + std::to_string(x0) + "\" y=\"33\">" + (g == 0 ? "loss / 丢包率" : "p95") +
            "</text>";
-    for (std::size_t hour = 0; hour < 24; ++hour) {
-      const HourCell& c = day.hours[hour];
-      std::string colour = "#f1f3f6";
-      std::string title;
-      if (c.probes > 0 && loss) {
-        const double percent = 100.0 * c.lost / c.probes;
-        colour = percent == 0    ? "#d3ead8"
-                 : percent < 0.1 ? "#e9f1c9"
-                 : percent < 1   ? "#f6c26b"
-                 : percent < 10  ? "#ec7a70"
-                                 : "#a50e0e";
-        title = fixedDecimals(percent, 2) + " %";
-      } else if (c.probes > 0 && c.p95 >= 0) {
-        const double ratio = c.p95 / median;
-        colour = ratio <= 1.2 ? "#dbe6f6"
-                 : ratio <= 2 ? "#9ab7e0"
-                 : ratio <= 4 ? "#5b87c9"
-                              : "#1a3f8a";
-        title = "p95 " + ms(c.p95);
+    for (int hour = 0; hour < 24; hour += 6) {
+      svg += label(x0 + hour * cell + cell / 2, height - 6, std::to_string(hour) + ":00");
+    }
+    for (int r = 0; r < rows; ++r) {
+      const DayFigures& day = a.days[first + static_cast<std::size_t>(r)];
+      const int y = top + r * row;
+      if (g == 0) {
+        svg += "<text x=\"4\" y=\"" + std::to_string(y + 12) + "\">" +
+               weekdayDate(day.day * 86400) + "</text>";
       }
-      svg += rect(left + static_cast<double>(hour) * cell, y, cell - 1, row - 1, colour,
-                  title.empty() ? std::string_view{}
-                                : isoDate(day.day) + " " + std::to_string(hour) + ":00 " + title);
+      for (std::size_t hour = 0; hour < 24; ++hour) {
+        const std::string cellText = heatCell(day, hour, g == 0, median);
+        const std::size_t bar = cellText.find('|');
+        svg += rect(x0 + static_cast<double>(hour) * cell, y, cell - 1, row - 1,
+                    cellText.substr(0, bar), std::string_view(cellText).substr(bar + 1));
+      }
     }
   }
   return svg + "</svg>";
@@ -313,7 +326,7 @@ std::string incidentSvg(const IncidentView& view, const std::vector<std::string>
   f.left = 150;
   f.top = 24;
   const int row = 14;
-  const int plot = 120;
+  const int plot = 80;
   const int strips = row * static_cast<int>(view.timelines.size());
   f.width = incidentColumns + f.left + f.right;
   f.height = f.top + plot + 6 + strips + f.bottom;

@@ -26,10 +26,10 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
                            const std::vector<std::string>& names, std::int64_t from,
                            std::int64_t to);
 
-/// Days down, hours across: loss (amber from 0.1 %, red from 1 %) or p95
-/// (darker the further above the target's median), so that trouble at the
-/// same hour every day shows as a column. The latest `maxDays` days.
-std::string dayHourHeatmapSvg(const TargetAnalysis& analysis, bool loss, std::size_t maxDays = 62);
+/// Days down, hours across, side by side: loss (amber from 0.1 %, red from
+/// 1 %) and p95 (darker the further above the target's median), so that
+/// trouble at the same hour every day shows as a column. The latest `maxDays` days.
+std::string dayHourHeatmapSvg(const TargetAnalysis& analysis, std::size_t maxDays = 62);
 
 /// All targets around one incident on one axis: each target's median latency
 /// in a colour of its own, and below, one status row per target.

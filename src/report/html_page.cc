@@ -36,13 +36,13 @@ svg text{font:11px system-ui,sans-serif;fill:#5b6472}svg text.caption{font-weigh
 @media print{
 @page{size:A4;margin:16mm 10mm 14mm;@top-left{content:var(--running-title);font:8pt system-ui,sans-serif;color:#5b6472}@bottom-right{content:"Page " counter(page) " / " counter(pages);font:8pt system-ui,sans-serif;color:#5b6472}}
 body{background:#fff;font-size:9pt}main{max-width:none;padding:0}
-.no-print,.detail{display:none}
+.no-print,.detail,.repeat{display:none}
 h2{break-after:avoid;margin-top:14px}h3{break-after:avoid}
 svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
 thead{display:table-header-group}
 svg text{font-size:15px}
 table{font-size:7.5pt}th,td{padding:1px 4px}
-.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly,.hourly+.note{display:none}.heatmaps svg{display:inline-block;width:49.5%}.incident{display:inline-block;width:49.5%;vertical-align:top}
+.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly,.hourly+.note{display:none}
 p{margin:4px 0}h3{margin:8px 0 4px}
 }
 )";
@@ -116,7 +116,7 @@ std::string percentCell(double percent) {
   return "<td" + lossClass(percent) + ">" + fixedDecimals(percent, 2) + " %</td>";
 }
 
-std::string dayTable(const TargetAnalysis& a) {
+std::string dayTable(const TargetAnalysis& a, std::string_view explain) {
   const bool whole = a.wholeMilliseconds;
   std::string html =
       "<h3>By day / 按日统计</h3><div class=\"scroll\"><table><thead><tr><th>Date / 日期</th>"
@@ -134,13 +134,17 @@ std::string dayTable(const TargetAnalysis& a) {
             std::to_string(d.scatteredLost) + "</td><td>" + (d.p95 ? ms(*d.p95, whole) : "–") +
             "</td></tr>";
   }
-  return html + "</tbody></table></div>" + moreNote(a.days.size()) +
-         "<p class=\"note\">Answered: share of probes answered. Minutes answered: share of the "
+  return html + "</tbody></table></div>" + moreNote(a.days.size()) + "<p class=\"note" +
+         std::string(explain) +
+         "\">Answered: share of probes answered. Minutes answered: share of the "
          "monitored minutes with at least one answer. / 应答率：应答的探测比例；有应答的分钟："
          "监控的分钟中至少有一次应答的比例。</p>";
 }
 
-std::string targetSection(const TargetData& data, const Report& report) {
+// `first`: the first section on the page; the others leave the explanations
+// out of the print, where they would only repeat.
+std::string targetSection(const TargetData& data, const Report& report, bool first) {
+  const std::string explain = first ? "" : " repeat";
   const TargetAnalysis& a = data.analysis;
   const bool whole = a.wholeMilliseconds;
   const std::string name = escapeHtml(seriesName(data, report));
@@ -179,9 +183,10 @@ std::string targetSection(const TargetData& data, const Report& report) {
           "平均数。</p>";
 
   html += "<div class=\"chart\"><h3>Latency timeline / 延迟时间线</h3>" +
-          timelineSvg(data, report.windowStart, report.windowEnd, 200) + "</div>";
+          timelineSvg(data, report.windowStart, report.windowEnd, 170) + "</div>";
   html +=
-      "<p class=\"legend note\"><span style=\"background:#1a56b8\"></span>median / 中位数"
+      "<p class=\"legend note" + explain +
+      "\"><span style=\"background:#1a56b8\"></span>median / 中位数"
       "<span style=\"background:#9ab7e0\"></span>min–max / 最小–最大"
       "<span style=\"background:#fad4d0\"></span><span style=\"background:#f4a9a3;margin-left:0\">"
       "</span><span style=\"background:#ec7a70;margin-left:0\"></span><span "
@@ -191,7 +196,7 @@ std::string targetSection(const TargetData& data, const Report& report) {
       "<span style=\"background:#6b4fa0\"></span>above the axis / 超出坐标</p>";
 
   html += "<h3>Outages / 中断记录 (" + std::to_string(a.outages.size()) + ")</h3>";
-  html += "<p class=\"note\">An outage is " + std::to_string(report.minOutage) +
+  html += "<p class=\"note" + explain + "\">An outage is " + std::to_string(report.minOutage) +
           " or more lost probes in a row (" +
           roundedDuration(std::int64_t{report.minOutage} * probeIntervalSeconds) +
           " or more); shorter runs are scattered loss. / 连续丢失 " +
@@ -204,11 +209,11 @@ std::string targetSection(const TargetData& data, const Report& report) {
   html += "<p class=\"detail note\">Scattered loss / 零星丢包: " + std::to_string(a.scatteredLost) +
           " probe(s) in " + std::to_string(a.scatteredRuns) + " short run(s).</p>";
 
-  html += dayTable(a);
+  html += dayTable(a, explain);
   html +=
-      "<div class=\"chart heatmaps\"><h3>By day and hour / 按日按小时</h3>" +
-      dayHourHeatmapSvg(a, true) + dayHourHeatmapSvg(a, false) +
-      "</div><p class=\"note\">Loss: green none, amber from 0.1 %, red from 1 %, dark from "
+      "<div class=\"chart heatmaps\"><h3>By day and hour / 按日按小时</h3>" + dayHourHeatmapSvg(a) +
+      "</div><p class=\"note" + explain +
+      "\">Loss: green none, amber from 0.1 %, red from 1 %, dark from "
       "10 %. p95: darker the further above the target's median. / 丢包：0.1% 起黄色，1% 起红色；"
       "p95：颜色越深，越高于中位数。</p>";
   html += "<div class=\"chart hourly\"><h3>By hour of day / 按小时统计</h3>" + hourlyBandSvg(a) +
@@ -460,9 +465,11 @@ std::string renderHtml(const Report& report) {
             "仅详细列出丢包最多的 " +
             std::to_string(maxSections) + " 个目标。</p>";
   }
+  bool first = true;
   for (const TargetData& data : report.targets) {
-    if (std::find(detailed.begin(), detailed.end(), &data) != detailed.end())
-      html += targetSection(data, report);
+    if (std::find(detailed.begin(), detailed.end(), &data) == detailed.end()) continue;
+    html += targetSection(data, report, first);
+    first = false;
   }
   stackHeadings(html);
   return html +

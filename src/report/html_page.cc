@@ -34,7 +34,7 @@ svg text{font:11px system-ui,sans-serif;fill:#5b6472}svg text.caption{font-weigh
 .chart{break-inside:avoid;overflow-x:auto}.charts{overflow-x:auto}
 @media (max-width:600px){main{padding:10px}h1{font-size:20px}.chart svg,.charts svg{max-width:none}}
 @media print{
-@page{size:A4;margin:16mm 10mm 14mm;@top-left{content:var(--running-title);font:8pt system-ui,sans-serif;color:#5b6472}@bottom-right{content:"Page " counter(page) " / " counter(pages);font:8pt system-ui,sans-serif;color:#5b6472}}
+@page{size:A4;margin:16mm 10mm 14mm;@bottom-right{content:"Page " counter(page) " / " counter(pages);font:8pt system-ui,sans-serif;color:#5b6472}}
 body{background:#fff;font-size:9pt}main{max-width:none;padding:0}
 .no-print,.detail,.repeat{display:none}
 h2{break-after:avoid;margin-top:14px}h3{break-after:avoid}
@@ -358,7 +358,10 @@ std::string renderHtml(const Report& report) {
   std::string cssTitle = "\"";
   for (const char c : runningTitle) {
     if (c == '"' || c == '\\') cssTitle += '\\';
-    if (c == '<' || c == '>' || c == '\n') continue;
+    // Nothing that could end the string, the rule or the style element.
+    if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == '{' || c == '}' ||
+        c == ';')
+      continue;
     cssTitle += c;
   }
   cssTitle += "\"";
@@ -369,8 +372,9 @@ std::string renderHtml(const Report& report) {
       // Nothing may be fetched or run: the page stands alone.
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
       "'unsafe-inline'\">"
-      "<title>Ombrilo evidence report / 网络质量证据报告</title><style>:root{--running-title:" +
-      escapeHtml(cssTitle) + "}" + std::string(style) + "</style></head><body><main>";
+      "<title>Ombrilo evidence report / 网络质量证据报告</title><style>" +
+      std::string(style) + "@media print{@page{@top-left{content:" + cssTitle +
+      ";font:8pt system-ui,sans-serif;color:#5b6472}}}</style></head><body><main>";
   html += "<h1>Ombrilo evidence report / 网络质量证据报告</h1>";
   html += "<p>" + window + "</p>";
   const std::string offset =

@@ -1,5 +1,6 @@
 #include "common/text_format.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace ombrilo {
@@ -12,6 +13,20 @@ std::string fixedDecimals(double value, int decimals) {
   std::string large(static_cast<std::size_t>(length), '\0');
   std::snprintf(large.data(), large.size() + 1, "%.*f", decimals, value);
   return large;
+}
+
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int decimalNumber(std::string_view digits) {
+  int value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
 }
 
 }  // namespace ombrilo

@@ -11,20 +11,6 @@ bool windowsForbids(char c) {
   return (c >= 1 && c <= 31) || std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
 }
 
-bool allDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-int number(std::string_view digits) {
-  int value = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return value;
-}
-
 bool validDate(int year, int month, int day) {
   static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
@@ -56,9 +42,10 @@ std::optional<LogFileName> parseLogFileName(std::string_view fileName) {
   if (date[4] != '_' || date[7] != '_') return std::nullopt;
   const auto year = date.substr(0, 4), month = date.substr(5, 2), day = date.substr(8, 2);
   if (!allDigits(year) || !allDigits(month) || !allDigits(day)) return std::nullopt;
-  if (!validDate(number(year), number(month), number(day))) return std::nullopt;
+  if (!validDate(decimalNumber(year), decimalNumber(month), decimalNumber(day)))
+    return std::nullopt;
   return LogFileName{std::string(middle.substr(0, middle.size() - dateLength - 1)),
-                     dayNumber(number(year), number(month), number(day))};
+                     dayNumber(decimalNumber(year), decimalNumber(month), decimalNumber(day))};
 }
 
 std::string csvLine(std::string_view timeOfDay, double latency, bool isSuccess) {

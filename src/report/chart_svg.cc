@@ -59,6 +59,16 @@ std::string yAxis(const Frame& f, Scale scale) {
   return svg + "<text x=\"4\" y=\"" + std::to_string(f.top + 10) + "\">ms</text>";
 }
 
+// An SVG that names what it shows in its top right corner, so that a cropped
+// copy still says which target and which time it is.
+std::string openSvg(int width, int height, std::string_view what, std::string_view caption) {
+  return "<svg viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+         "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+         "\" role=\"img\" aria-label=\"" + std::string(what) + std::string(caption) + "\">" +
+         "<text class=\"caption\" x=\"" + std::to_string(width - 10) +
+         "\" y=\"15\" text-anchor=\"end\">" + std::string(caption) + "</text>";
+}
+
 std::string verticalLine(int x, const Frame& f, std::string_view colour) {
   return "<line x1=\"" + std::to_string(x) + "\" x2=\"" + std::to_string(x) + "\" y1=\"" +
          std::to_string(f.top) + "\" y2=\"" + std::to_string(f.top + f.plotHeight()) +
@@ -156,12 +166,7 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
 
   const std::string caption =
       escapeHtml(data.analysis.target) + " · " + localTimestamp(from) + " – " + localTimestamp(to);
-  std::string svg = "<svg viewBox=\"0 0 " + std::to_string(f.width) + " " +
-                    std::to_string(f.height) + "\" width=\"" + std::to_string(f.width) +
-                    "\" height=\"" + std::to_string(f.height) +
-                    "\" role=\"img\" aria-label=\"latency timeline of " + caption + "\">";
-  svg += "<text class=\"caption\" x=\"" + std::to_string(f.width - f.right) +
-         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
+  std::string svg = openSvg(f.width, f.height, "latency timeline of ", caption);
   svg += yAxis(f, scale) + timeAxis(f, from, to);
   for (const Gap& gap : data.analysis.gaps) {
     const double x = f.left + static_cast<double>(std::max(gap.start, from) - from) / pixelSeconds;
@@ -219,12 +224,7 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
   const double pixelSeconds = static_cast<double>(to - from) / std::max(1, f.plotWidth());
   const std::string caption =
       "all targets / 所有目标 · " + localTimestamp(from) + " – " + localTimestamp(to);
-  std::string svg = "<svg viewBox=\"0 0 " + std::to_string(f.width) + " " +
-                    std::to_string(f.height) + "\" width=\"" + std::to_string(f.width) +
-                    "\" height=\"" + std::to_string(f.height) +
-                    "\" role=\"img\" aria-label=\"status of " + caption + "\">";
-  svg += "<text class=\"caption\" x=\"" + std::to_string(f.width - f.right) +
-         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
+  std::string svg = openSvg(f.width, f.height, "status of ", caption);
   svg += timeAxis(f, from, to);
   for (std::size_t r = 0; r < targets.size(); ++r) {
     const int y = f.top + static_cast<int>(r) * row + 2;
@@ -288,12 +288,7 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
       escapeHtml(a.target) + " · " +
       localTimestamp(a.days.empty() ? 0 : a.days[first].day * 86400).substr(0, 10) + " – " +
       (a.days.empty() ? std::string() : isoDate(a.days.back().day));
-  std::string svg =
-      "<svg viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
-      std::to_string(width) + "\" height=\"" + std::to_string(height) +
-      "\" role=\"img\" aria-label=\"loss and p95 by day and hour of " + caption + "\">";
-  svg += "<text class=\"caption\" x=\"" + std::to_string(width - 10) +
-         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
+  std::string svg = openSvg(width, height, "loss and p95 by day and hour of ", caption);
   for (int g = 0; g < 2; ++g) {
     const int x0 = left + g * (grid + gap);
     svg += "<text x=\"" + std::to_string(x0) + "\" y=\"33\">" + (g == 0 ? "loss / 丢包率" : "p95") +
@@ -342,12 +337,7 @@ std::string incidentSvg(const IncidentView& view, const std::vector<std::string>
   const double pixelSeconds = static_cast<double>(view.to - view.from) / incidentColumns;
   const std::string caption = "incident / 中断事件 " + localTimestamp(view.start) + ", " +
                               durationText(view.end - view.start) + " · all targets / 所有目标";
-  std::string svg = "<svg viewBox=\"0 0 " + std::to_string(f.width) + " " +
-                    std::to_string(f.height) + "\" width=\"" + std::to_string(f.width) +
-                    "\" height=\"" + std::to_string(f.height) + "\" role=\"img\" aria-label=\"" +
-                    caption + "\">";
-  svg += "<text class=\"caption\" x=\"" + std::to_string(f.width - f.right) +
-         "\" y=\"15\" text-anchor=\"end\">" + caption + "</text>";
+  std::string svg = openSvg(f.width, f.height, "", caption);
   const double spanX = f.left + static_cast<double>(view.start - view.from) / pixelSeconds;
   svg += rect(spanX, f.top, static_cast<double>(view.end - view.start) / pixelSeconds,
               plot + 6 + strips, "#fde8e6");
@@ -390,6 +380,7 @@ std::string hourlyBandSvg(const TargetAnalysis& a) {
   Frame f;
   f.width = 520;
   f.height = 200;
+  f.top = 24;  // room for the caption
   double top = 1;
   for (const HourFigures& h : a.hours) top = std::max(top, h.p99.value_or(0));
   const Scale scale = niceScale(top);
@@ -398,8 +389,7 @@ std::string hourlyBandSvg(const TargetAnalysis& a) {
     return f.top + f.plotHeight() - value / scale.max * f.plotHeight();
   };
   std::string svg =
-      "<svg viewBox=\"0 0 520 200\" width=\"520\" height=\"200\" role=\"img\" aria-label=\"latency "
-      "by hour\">";
+      openSvg(520, 200, "latency by hour of day of ", escapeHtml(a.target) + " · by hour / 按小时");
   svg += yAxis(f, scale);
   for (int hour = 0; hour < 24; hour += 3) {
     svg += "<text x=\"" + fixedDecimals(f.left + slot * (hour + 0.5), 1) + "\" y=\"" +

@@ -4,22 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "common/text_format.h"
+
 namespace ombrilo::report {
 namespace {
-
-bool allDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-int number(std::string_view digits) {
-  int value = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return value;
-}
 
 constexpr std::size_t bufferSize = std::size_t{256} * 1024;
 
@@ -60,7 +48,7 @@ std::string displayTarget(std::string_view nameTarget) {
     const std::size_t end = std::min(nameTarget.find('_', start), nameTarget.size());
     const std::string_view group = nameTarget.substr(start, end - start);
     const bool leadingZero = group.size() > 1 && group[0] == '0';
-    if (group.size() > 3 || !allDigits(group) || leadingZero || number(group) > 255)
+    if (group.size() > 3 || !allDigits(group) || leadingZero || decimalNumber(group) > 255)
       return std::string(nameTarget);
     if (groups > 0) address.push_back('.');
     address.append(group);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "records/csv_logger.h"
+#include "unit/working_directory.h"
 
 namespace ombrilo {
 namespace {
@@ -21,19 +22,7 @@ const char* const todaysFile = "log/ping_10_0_0_1_2026_12_14.csv";
 
 class CsvLoggerPosixTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ =
-        fs::temp_directory_path() / ("ombrilo-log-" + std::to_string(std::random_device{}()));
-    ASSERT_TRUE(fs::create_directory(directory_));
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-    fs::create_directory("log");
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-
+  void SetUp() override { fs::create_directory("log"); }
   csvLogger logger() {
     return csvLogger(
         "10.0.0.1", [] { return LocalTime{2026, 12, 14, 12, 0, 0}; },
@@ -48,8 +37,7 @@ class CsvLoggerPosixTest : public ::testing::Test {
   std::string printed;
 
  private:
-  fs::path directory_;
-  fs::path previous_;
+  WorkingDirectory directory_;
 };
 
 // Each is refused at once, without blocking, and tried again at the next probe.

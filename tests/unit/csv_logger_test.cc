@@ -8,6 +8,7 @@
 #include <random>
 
 #include "records/log_format.h"
+#include "unit/working_directory.h"
 
 namespace ombrilo {
 namespace {
@@ -42,18 +43,6 @@ TEST(CsvFormat, FileNamesAndLines) {
 // Each test runs in a directory of its own, with a clock that reads from a script.
 class CsvLoggerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ =
-        fs::temp_directory_path() / ("ombrilo-log-" + std::to_string(std::random_device{}()));
-    ASSERT_TRUE(fs::create_directory(directory_));
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-
   csvLogger logger(std::string target = "10.0.0.1") {
     return csvLogger(
         std::move(target), [this] { return readings.at(nextReading++); },
@@ -70,8 +59,7 @@ class CsvLoggerTest : public ::testing::Test {
   std::string printed;
 
  private:
-  fs::path directory_;
-  fs::path previous_;
+  WorkingDirectory directory_;
 };
 
 TEST_F(CsvLoggerTest, WritesTheHeaderOnlyIntoAnEmptyFile) {

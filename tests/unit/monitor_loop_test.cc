@@ -10,6 +10,8 @@
 #include <optional>
 #include <random>
 
+#include "unit/working_directory.h"
+
 namespace ombrilo {
 namespace {
 namespace fs = std::filesystem;
@@ -35,18 +37,6 @@ struct LoopRun {
 
 class SimulatedMonitor {
  public:
-  SimulatedMonitor() {
-    directory_ =
-        fs::temp_directory_path() / ("ombrilo-loop-" + std::to_string(std::random_device{}()));
-    fs::create_directory(directory_);
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  ~SimulatedMonitor() {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-
   // Runs the loop over `steps`; the stop request comes at `stopAt` (ms).
   LoopRun run(const std::vector<Step>& steps, long stopAt) {
     LoopRun result;
@@ -95,8 +85,7 @@ class SimulatedMonitor {
   }
 
  private:
-  fs::path directory_;
-  fs::path previous_;
+  WorkingDirectory directory_;
 };
 
 int count(std::string_view text, std::string_view needle) {

@@ -139,12 +139,15 @@ std::string rect(double x, int y, double width, int height, std::string_view fil
 // lost (dark when all were), the min-max range and the median of the answers.
 }  // namespace
 
+// The page's loss thresholds (amber from 0.1 %, red from 1 %), then darker
+// reds by the share lost, so that one lost probe, half and all look apart.
 std::string lossColour(double fractionLost) {
   if (fractionLost >= 1) return "#a50e0e";
   if (fractionLost >= 0.5) return "#d93025";
   if (fractionLost >= 0.25) return "#ec7a70";
-  if (fractionLost >= 0.05) return "#f4a9a3";
-  return "#fad4d0";
+  if (fractionLost >= 0.01) return "#f4a9a3";
+  if (fractionLost >= 0.001) return "#f6c26b";
+  return "#fbe7b0";
 }
 
 std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t to, int height,

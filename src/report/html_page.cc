@@ -188,10 +188,10 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
       "<p class=\"legend note" + explain +
       "\"><span style=\"background:#1a56b8\"></span>median / 中位数"
       "<span style=\"background:#9ab7e0\"></span>min–max / 最小–最大"
-      "<span style=\"background:#fad4d0\"></span><span style=\"background:#f4a9a3;margin-left:0\">"
-      "</span><span style=\"background:#ec7a70;margin-left:0\"></span><span "
-      "style=\"background:#d93025;margin-left:0\"></span>share lost, under 5 % to over half / "
-      "丢包比例<span style=\"background:#a50e0e\"></span>all lost, outage / 全部丢失"
+      "<span style=\"background:#f6c26b\"></span>lost from 0.1 % / 丢包 0.1% 起"
+      "<span style=\"background:#f4a9a3\"></span><span style=\"background:#ec7a70;margin-left:0\">"
+      "</span><span style=\"background:#d93025;margin-left:0\"></span>from 1 %, a quarter, half / "
+      "1%、四分之一、一半起<span style=\"background:#a50e0e\"></span>all lost, outage / 全部丢失"
       "<span style=\"background:#d9dce1\"></span>no data (not loss) / 无数据（非丢包）"
       "<span style=\"background:#6b4fa0\"></span>above the axis / 超出坐标</p>";
 

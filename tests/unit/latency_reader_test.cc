@@ -66,13 +66,17 @@ TEST(Latency, NumbersBeyondADoubleAreNoTime) {
 }
 
 // Any output is read in one pass: long adversarial outputs neither crash nor stall.
+// `unit` again and again, to `size` bytes (doubling: cheap to build).
+std::string repeated(std::string_view unit, std::size_t size) {
+  std::string text(unit);
+  while (text.size() < size) text += text;
+  text.resize(size);
+  return text;
+}
+
 TEST(Latency, HugeAdversarialOutputs) {
-  std::string windows;
-  std::string iputils;
-  while (windows.size() < (64u << 20)) {
-    windows += "=<1234567890=";
-    iputils += "time=123.456 mztime<9.";
-  }
+  const std::string windows = repeated("=<1234567890=", 64u << 20);
+  const std::string iputils = repeated("time=123.456 mztime<9.", 64u << 20);
   EXPECT_EQ(readWindowsLatency(windows), std::nullopt);
   EXPECT_EQ(readIputilsLatency(iputils), std::nullopt);
   EXPECT_EQ(readWindowsLatency(std::string(64u << 20, '9') + "=1ms"), 1);

@@ -19,14 +19,13 @@ trap 'rm -rf "$dir"' EXIT
   --label "192.168.1.1=Router / 路由器" --utc-offset +08:00 "$dir/log" >/dev/null
 
 set -- --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --disable-quic
-# Four browsers side by side, each with a profile of its own.
-"$browser" "$@" --user-data-dir="$dir/profile-print" --no-pdf-header-footer \
-  --print-to-pdf="$dir/report.pdf" "file://$dir/report.html" >/dev/null 2>&1 &
-"$browser" "$@" --user-data-dir="$dir/profile-wide" --window-size=1280,2000 \
-  --screenshot="$dir/wide.png" "file://$dir/report.html" >/dev/null 2>&1 &
-"$browser" "$@" --user-data-dir="$dir/profile-phone" --window-size=412,2000 \
-  --screenshot="$dir/phone.png" "file://$dir/report.html" >/dev/null 2>&1 &
+  --disable-component-update --disable-sync --disable-quic --user-data-dir="$dir/profile"
+"$browser" "$@" --no-pdf-header-footer --print-to-pdf="$dir/report.pdf" "file://$dir/report.html" \
+  >/dev/null 2>&1
+"$browser" "$@" --window-size=1280,2000 --screenshot="$dir/wide.png" "file://$dir/report.html" \
+  >/dev/null 2>&1
+"$browser" "$@" --window-size=412,2000 --screenshot="$dir/phone.png" "file://$dir/report.html" \
+  >/dev/null 2>&1
 cat >"$dir/phone.html" <<'HTML'
 <!DOCTYPE html><html><body style="margin:0">
 <iframe id="page" src="report.html" style="width:412px;height:3000px;border:0"></iframe><pre id="result">pending</pre>
@@ -37,9 +36,8 @@ document.getElementById('page').addEventListener('load', function () {
 });
 </script></body></html>
 HTML
-"$browser" "$@" --user-data-dir="$dir/profile-dom" --allow-file-access-from-files \
-  --virtual-time-budget=10000 --dump-dom "file://$dir/phone.html" >"$dir/phone.txt" 2>/dev/null
-wait
+"$browser" "$@" --allow-file-access-from-files --virtual-time-budget=10000 \
+  --dump-dom "file://$dir/phone.html" >"$dir/phone.txt" 2>/dev/null
 
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }

@@ -8,11 +8,6 @@ wine64="${OMBRILO_WINE64:-/usr/lib/wine/wine64}"
 wineserver="$(dirname "$wine64")/wineserver"
 export WINEPREFIX="$OMBRILO_WINEPREFIX"
 "$wineserver" -k 2>/dev/null
-# A copy of a prefix already set up is far quicker to start than a new one.
-template="${OMBRILO_WINEPREFIX_TEMPLATE:-}"
-if [ -n "$template" ] && [ -f "$template/system.reg" ] && [ ! -e "$WINEPREFIX" ]; then
-  cp -a "$template" "$WINEPREFIX.partial" && mv "$WINEPREFIX.partial" "$WINEPREFIX"
-fi
 "$(dirname "$0")/wine.sh" wineboot -i
 "$@"
 status=$?

@@ -36,10 +36,12 @@ TEST(Stop, BeforeSubscriptionEndsTheProcessTheDefaultWay) {
   EXPECT_FALSE(std::filesystem::exists(scratch.work() / "log"));
 }
 
+// The ping sleeps 1 s: long enough for the request to come while it runs,
+// short enough to end well before its 3 s deadline on a loaded machine.
 TEST(Stop, DuringAProbeLetsThatProbeFinishFirst) {
   Scratch scratch;
   MonitorSession session(scratch,
-                         {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1500"}});
+                         {.arguments = {"127.0.0.1"}, .environment = {"FAKE_PING_DELAY_MS=1000"}});
   ASSERT_TRUE(scratch.waitForRecords(1));
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForReport());

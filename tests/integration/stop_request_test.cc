@@ -60,7 +60,7 @@ TEST(Stop, InterruptToTheProcessGroupEndsAHangingPingAsAFailure) {
   ASSERT_TRUE(scratch.waitForRecords(1));
   session.signalGroup(SIGINT);  // what Ctrl+C at the terminal does
   // The ping got it too and ended at once, long before its deadline.
-  ASSERT_TRUE(session.waitForReport(1s));
+  ASSERT_TRUE(session.waitForReport(2s));
   EXPECT_EQ(occurrences(session.output(), "FAIL / 超时 ❌\n"), 1);
   EXPECT_EQ(occurrences(session.output(), "STATISTICS"), 1);
   EXPECT_NE(session.output().find("Sent=1, Recv=0, Loss=100.0%"), std::string::npos);

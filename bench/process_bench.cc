@@ -151,8 +151,8 @@ void floodFigure() {
   std::printf("\nA ping that prints 100 MB, then its reply: %s\n",
               answered ? "PASS (the reply after the flood is found)" : "no PASS line");
   std::printf("%-32s %12.0f\n%-32s %12.0f\n%-32s %12.0f   goal < 1024\n", "peak RSS idle (KiB)",
-              idle.peakRssKiB, "peak RSS after the probe (KiB)", after.peakRssKiB,
-              "growth (KiB)", after.peakRssKiB - idle.peakRssKiB);
+              idle.peakRssKiB, "peak RSS after the probe (KiB)", after.peakRssKiB, "growth (KiB)",
+              after.peakRssKiB - idle.peakRssKiB);
 }
 
 double median(std::vector<double> values) {

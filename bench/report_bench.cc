@@ -138,13 +138,14 @@ void yearOfFour(const fs::path& base) {
   const std::size_t lines = ombrilo::bench::writeSampleLogs((directory / "log").string(), shape);
   const double size = megabytes(directory / "log");
   const Run year = median(directory, report(), 3);
-  std::printf("\nA year of four targets: %zu lines in %d files (%.0f MiB)\n", lines,
-              4 * shape.days, size);
-  std::printf("  ombrilo-report:      %.2f s (median of 3; goal < 4 s), peak %.1f MiB (goal < 64 MiB)\n",
-              year.seconds, year.peakMiB);
+  std::printf("\nA year of four targets: %zu lines in %d files (%.0f MiB)\n", lines, 4 * shape.days,
+              size);
+  std::printf(
+      "  ombrilo-report:      %.2f s (median of 3; goal < 4 s), peak %.1f MiB (goal < 64 MiB)\n",
+      year.seconds, year.peakMiB);
   std::printf("\nPeak memory against the input (four targets; goal: flat, < 64 MiB):\n");
-  for (const auto& [months, to] : {std::pair{1, "2025-01-31"}, std::pair{4, "2025-04-30"},
-                                   std::pair{12, "2025-12-31"}}) {
+  for (const auto& [months, to] :
+       {std::pair{1, "2025-01-31"}, std::pair{4, "2025-04-30"}, std::pair{12, "2025-12-31"}}) {
     const Run run = median(directory, report({"--from", "2025-01-01", "--to", to}), 1);
     std::printf("  %2d month(s): %6.2f s, peak %5.1f MiB, input about %4.0f MiB\n", months,
                 run.seconds, run.peakMiB, size * months / 12);
@@ -159,7 +160,8 @@ void garbage(const fs::path& base) {
     // Long lines, short lines, binary bytes, and a stretch of 200 MB without a line feed.
     std::ofstream file(directory / "log" / "ping_x_2026_11_01.csv", std::ios::binary);
     std::string block;
-    for (int i = 0; i < 4096; ++i) block += "12:00:0" + std::to_string(i % 10) + ",xx\x01\xff garbage\n";
+    for (int i = 0; i < 4096; ++i)
+      block += "12:00:0" + std::to_string(i % 10) + ",xx\x01\xff garbage\n";
     block.resize(1 << 20, '#');
     const std::string noNewline(1 << 20, 'z');
     for (int mb = 0; mb < 2048; ++mb) file << (mb >= 1000 && mb < 1200 ? noNewline : block);
@@ -173,9 +175,8 @@ void garbage(const fs::path& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path base =
-      (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) /
-      ("ombrilo-report-bench-" + std::to_string(getpid()));
+  const fs::path base = (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) /
+                        ("ombrilo-report-bench-" + std::to_string(getpid()));
   oneMonth(base);
   yearOfFour(base);
   garbage(base);

@@ -33,11 +33,16 @@ LatencySearch::LatencySearch(Reader read) : read_(std::move(read)) {}
 
 void LatencySearch::feed(std::string_view rawPiece) {
   if (found_ || rawPiece.empty()) return;
-  std::string raw = std::exchange(pendingLead_, {});
-  raw.append(rawPiece);
-  const std::size_t complete = completePrefix(raw);
-  pendingLead_ = raw.substr(complete);
-  window_ += GbkToUtf8(std::string_view(raw).substr(0, complete));
+  // Only a lead byte left over from the last piece needs joining to this one.
+  std::string joined;
+  if (!pendingLead_.empty()) {
+    joined = std::exchange(pendingLead_, {});
+    joined.append(rawPiece);
+    rawPiece = joined;
+  }
+  const std::size_t complete = completePrefix(rawPiece);
+  pendingLead_.assign(rawPiece.substr(complete));
+  window_ += GbkToUtf8(rawPiece.substr(0, complete));
   if (window_.size() >= windowSize) searchWindow();
 }
 

@@ -28,10 +28,12 @@ struct csvLogger {
   void close() { activeFile.reset(); }
 
  private:
-  bool openDay(const std::string& today, const std::string& path);
+  bool openDay(const std::string& today);
 
   Clock clock_;
   Printer print_;
+  std::string activePath_;       // where `activeFile` was opened
+  bool lineUnfinished_ = false;  // its last line lacks a line feed
 };
 
 }  // namespace ombrilo

@@ -150,6 +150,29 @@ std::string lossColour(double fractionLost) {
   return "#fbe7b0";
 }
 
+namespace {
+
+// One row of a status strip: grey without probes, green when all answered,
+// else the loss colour; runs of columns in the same state are one rectangle.
+std::string statusRow(const std::vector<TimelineColumn>& timeline, int left, int y, int height) {
+  const auto colour = [](const TimelineColumn& c) {
+    return c.probes == 0 ? std::string("#e3e6ea")
+           : c.lost == 0 ? std::string("#5aa469")
+                         : lossColour(static_cast<double>(c.lost) / c.probes);
+  };
+  std::string svg;
+  for (std::size_t i = 0; i < timeline.size();) {
+    const std::string state = colour(timeline[i]);
+    std::size_t end = i + 1;
+    while (end < timeline.size() && colour(timeline[end]) == state) ++end;
+    svg += rect(left + static_cast<double>(i), y, static_cast<double>(end - i), height, state);
+    i = end;
+  }
+  return svg;
+}
+
+}  // namespace
+
 std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t to, int height,
                         std::optional<double> sharedTop) {
   Frame f;
@@ -233,20 +256,7 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
     const int y = f.top + static_cast<int>(r) * row + 2;
     svg += "<text x=\"4\" y=\"" + std::to_string(y + 12) + "\">" + escapeHtml(names[r]) + "</text>";
     const auto& timeline = targets[r]->timeline;
-    // Runs of columns in the same state become one rectangle.
-    for (std::size_t i = 0; i < timeline.size();) {
-      const auto state = [&](const TimelineColumn& c) {
-        return c.probes == 0 ? std::string("#e3e6ea")
-               : c.lost == 0 ? std::string("#5aa469")
-                             : lossColour(static_cast<double>(c.lost) / c.probes);
-      };
-      const std::string colour = state(timeline[i]);
-      std::size_t end = i + 1;
-      while (end < timeline.size() && state(timeline[end]) == colour) ++end;
-      svg +=
-          rect(f.left + static_cast<double>(i), y, static_cast<double>(end - i), row - 4, colour);
-      i = end;
-    }
+    svg += statusRow(timeline, f.left, y, row - 4);
     for (const Outage& o : targets[r]->analysis.outages) {
       if (o.duration() < 60 || o.end <= from || o.start >= to) continue;
       const double x = f.left + static_cast<double>(std::max(o.start, from) - from) / pixelSeconds;
@@ -362,18 +372,7 @@ std::string incidentSvg(const IncidentView& view, const std::vector<std::string>
     svg += rect(4, y + 3, 8, 8, colour);
     svg +=
         "<text x=\"16\" y=\"" + std::to_string(y + 11) + "\">" + escapeHtml(names[t]) + "</text>";
-    const auto fill = [](const TimelineColumn& c) {
-      return c.probes == 0 ? std::string("#e3e6ea")
-             : c.lost == 0 ? std::string("#5aa469")
-                           : lossColour(static_cast<double>(c.lost) / c.probes);
-    };
-    for (std::size_t i = 0; i < timeline.size();) {
-      const std::string state = fill(timeline[i]);
-      std::size_t end = i + 1;
-      while (end < timeline.size() && fill(timeline[end]) == state) ++end;
-      svg += rect(f.left + static_cast<double>(i), y, static_cast<double>(end - i), row - 3, state);
-      i = end;
-    }
+    svg += statusRow(timeline, f.left, y, row - 3);
   }
   return svg + "</svg>";
 }

@@ -106,9 +106,7 @@ std::string moreNote(std::size_t count) {
 // from when machines watched it side by side.
 std::string seriesName(const TargetData& data, const Report& report) {
   std::string name = data.analysis.target;
-  for (const auto& [target, label] : report.labels) {
-    if (target == data.analysis.target || target == data.nameTarget) name += " · " + label;
-  }
+  if (const std::string* label = labelOf(report, data)) name += " · " + *label;
   return data.folder.empty() ? name : name + " (" + data.folder + ")";
 }
 

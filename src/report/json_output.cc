@@ -125,13 +125,6 @@ std::string daysArray(const std::vector<DayFigures>& days) {
   return out + "]";
 }
 
-std::string labelOf(const Report& report, const TargetData& data) {
-  for (const auto& [target, label] : report.labels) {
-    if (target == data.analysis.target || target == data.nameTarget) return quoted(label);
-  }
-  return "null";
-}
-
 }  // namespace
 
 std::string renderJson(const Report& report) {
@@ -153,25 +146,26 @@ std::string renderJson(const Report& report) {
     const TargetData& data = report.targets[i];
     const TargetAnalysis& a = data.analysis;
     out += (i ? ",\n    {" : "\n    {");
-    out += "\n      \"target\": " + quoted(a.target) +
-           ",\n      \"fileNameTarget\": " + quoted(data.nameTarget) +
-           ",\n      \"folder\": " + (data.folder.empty() ? "null" : quoted(data.folder)) +
-           ",\n      \"files\": " + std::to_string(data.files) +
-           ",\n      \"unparsedLines\": " + std::to_string(data.unparsedLines) +
-           ",\n      \"firstProbe\": " + (a.probes ? quoted(localTimestamp(a.first)) : "null") +
-           ",\n      \"lastProbe\": " + (a.probes ? quoted(localTimestamp(a.last)) : "null") +
-           ",\n      \"probes\": " + std::to_string(a.probes) +
-           ",\n      \"answered\": " + std::to_string(a.answered) +
-           ",\n      \"lost\": " + std::to_string(a.lost()) +
-           ",\n      \"lossPercent\": " + number(a.lossPercent()) +
-           ",\n      \"latencyMs\": " + latencyObject(a.latency) +
-           ",\n      \"outages\": " + spans(a.outages) + ",\n      \"gaps\": " + spans(a.gaps) +
-           ",\n      \"scatteredLost\": " + std::to_string(a.scatteredLost) +
-           ",\n      \"scatteredRuns\": " + std::to_string(a.scatteredRuns) +
-           ",\n      \"label\": " + labelOf(report, data) +
-           ",\n      \"ownNetworkSide\": " + (isOwnNetworkAddress(a.target) ? "true" : "false") +
-           ",\n      \"days\": " + daysArray(a.days) +
-           ",\n      \"hours\": " + hoursArray(a.hours) + "\n    }";
+    out +=
+        "\n      \"target\": " + quoted(a.target) +
+        ",\n      \"fileNameTarget\": " + quoted(data.nameTarget) +
+        ",\n      \"folder\": " + (data.folder.empty() ? "null" : quoted(data.folder)) +
+        ",\n      \"files\": " + std::to_string(data.files) +
+        ",\n      \"unparsedLines\": " + std::to_string(data.unparsedLines) +
+        ",\n      \"firstProbe\": " + (a.probes ? quoted(localTimestamp(a.first)) : "null") +
+        ",\n      \"lastProbe\": " + (a.probes ? quoted(localTimestamp(a.last)) : "null") +
+        ",\n      \"probes\": " + std::to_string(a.probes) +
+        ",\n      \"answered\": " + std::to_string(a.answered) +
+        ",\n      \"lost\": " + std::to_string(a.lost()) +
+        ",\n      \"lossPercent\": " + number(a.lossPercent()) +
+        ",\n      \"latencyMs\": " + latencyObject(a.latency) +
+        ",\n      \"outages\": " + spans(a.outages) + ",\n      \"gaps\": " + spans(a.gaps) +
+        ",\n      \"scatteredLost\": " + std::to_string(a.scatteredLost) +
+        ",\n      \"scatteredRuns\": " + std::to_string(a.scatteredRuns) +
+        ",\n      \"label\": " + (labelOf(report, data) ? quoted(*labelOf(report, data)) : "null") +
+        ",\n      \"ownNetworkSide\": " + (isOwnNetworkAddress(a.target) ? "true" : "false") +
+        ",\n      \"days\": " + daysArray(a.days) + ",\n      \"hours\": " + hoursArray(a.hours) +
+        "\n    }";
   }
   out += "\n  ],\n  \"incidents\": [";
   std::vector<const TargetAnalysis*> series;

@@ -4,6 +4,13 @@
 
 namespace ombrilo::report {
 
+const std::string* labelOf(const Report& report, const TargetData& data) {
+  for (const auto& [target, label] : report.labels) {
+    if (target == data.analysis.target || target == data.nameTarget) return &label;
+  }
+  return nullptr;
+}
+
 std::string localTimestamp(std::int64_t seconds) {
   const std::int64_t day = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
   const auto second = static_cast<int>(seconds - day * 86400);

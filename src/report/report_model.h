@@ -49,6 +49,9 @@ struct Report {
 /// Pixel columns of the timelines.
 inline constexpr int timelineColumns = 938;
 
+/// The name given to a series' target with --label, or nothing.
+const std::string* labelOf(const Report& report, const TargetData& data);
+
 /// "YYYY-MM-DD HH:MM:SS" of local seconds.
 std::string localTimestamp(std::int64_t seconds);
 /// "1 h 02 min 03 s" and shorter forms.

@@ -30,7 +30,7 @@ std::size_t validSequence(std::string_view text) {
 }
 
 // A JSON string; bytes that are no UTF-8 (a file name can hold any) become U+FFFD.
-std::string quoted(std::string_view text) {
+std::string quote(std::string_view text) {
   std::string out = "\"";
   while (!text.empty()) {
     const char c = text.front();
@@ -83,8 +83,8 @@ std::string spans(const std::vector<Span>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Span& item = items[i];
     out += (i ? ",\n        " : "\n        ");
-    out += "{\"start\": " + quoted(localTimestamp(item.start)) +
-           ", \"end\": " + quoted(localTimestamp(item.end)) +
+    out += "{\"start\": " + quote(localTimestamp(item.start)) +
+           ", \"end\": " + quote(localTimestamp(item.end)) +
            ", \"durationSeconds\": " + std::to_string(item.duration());
     if constexpr (requires { item.probesLost; }) {
       out += ", \"probesLost\": " + std::to_string(item.probesLost);
@@ -112,7 +112,7 @@ std::string daysArray(const std::vector<DayFigures>& days) {
   for (std::size_t i = 0; i < days.size(); ++i) {
     const DayFigures& d = days[i];
     out += (i ? ",\n        " : "\n        ");
-    out += "{\"date\": " + quoted(isoDate(d.day)) + ", \"probes\": " + std::to_string(d.probes) +
+    out += "{\"date\": " + quote(isoDate(d.day)) + ", \"probes\": " + std::to_string(d.probes) +
            ", \"lost\": " + std::to_string(d.lost) +
            ", \"lossPercent\": " + number(d.lossPercent()) +
            ", \"monitoredMinutes\": " + std::to_string(d.monitoredMinutes) +
@@ -128,18 +128,18 @@ std::string daysArray(const std::vector<DayFigures>& days) {
 }  // namespace
 
 std::string renderJson(const Report& report) {
-  std::string out = "{\n  \"generatedAt\": " + quoted(report.generatedAt) +
-                    ",\n  \"utcOffsetOfReportMachine\": " + quoted(report.utcOffset) +
+  std::string out = "{\n  \"generatedAt\": " + quote(report.generatedAt) +
+                    ",\n  \"utcOffsetOfReportMachine\": " + quote(report.utcOffset) +
                     ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
-                    ",\n  \"windowStart\": " + quoted(localTimestamp(report.windowStart)) +
-                    ",\n  \"windowEnd\": " + quoted(localTimestamp(report.windowEnd)) +
+                    ",\n  \"windowStart\": " + quote(localTimestamp(report.windowStart)) +
+                    ",\n  \"windowEnd\": " + quote(localTimestamp(report.windowEnd)) +
                     ",\n  \"monitoringMachineUtcOffset\": " +
-                    (report.monitorUtcOffset.empty() ? "null" : quoted(report.monitorUtcOffset)) +
+                    (report.monitorUtcOffset.empty() ? "null" : quote(report.monitorUtcOffset)) +
                     ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +
                     ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
                     ",\n  \"notLogFiles\": [";
   for (std::size_t i = 0; i < report.notLogFiles.size(); ++i) {
-    out += (i ? ", " : "") + quoted(report.notLogFiles[i]);
+    out += (i ? ", " : "") + quote(report.notLogFiles[i]);
   }
   out += "],\n  \"targets\": [";
   for (std::size_t i = 0; i < report.targets.size(); ++i) {
@@ -147,13 +147,13 @@ std::string renderJson(const Report& report) {
     const TargetAnalysis& a = data.analysis;
     out += (i ? ",\n    {" : "\n    {");
     out +=
-        "\n      \"target\": " + quoted(a.target) +
-        ",\n      \"fileNameTarget\": " + quoted(data.nameTarget) +
-        ",\n      \"folder\": " + (data.folder.empty() ? "null" : quoted(data.folder)) +
+        "\n      \"target\": " + quote(a.target) +
+        ",\n      \"fileNameTarget\": " + quote(data.nameTarget) +
+        ",\n      \"folder\": " + (data.folder.empty() ? "null" : quote(data.folder)) +
         ",\n      \"files\": " + std::to_string(data.files) +
         ",\n      \"unparsedLines\": " + std::to_string(data.unparsedLines) +
-        ",\n      \"firstProbe\": " + (a.probes ? quoted(localTimestamp(a.first)) : "null") +
-        ",\n      \"lastProbe\": " + (a.probes ? quoted(localTimestamp(a.last)) : "null") +
+        ",\n      \"firstProbe\": " + (a.probes ? quote(localTimestamp(a.first)) : "null") +
+        ",\n      \"lastProbe\": " + (a.probes ? quote(localTimestamp(a.last)) : "null") +
         ",\n      \"probes\": " + std::to_string(a.probes) +
         ",\n      \"answered\": " + std::to_string(a.answered) +
         ",\n      \"lost\": " + std::to_string(a.lost()) +
@@ -162,7 +162,7 @@ std::string renderJson(const Report& report) {
         ",\n      \"outages\": " + spans(a.outages) + ",\n      \"gaps\": " + spans(a.gaps) +
         ",\n      \"scatteredLost\": " + std::to_string(a.scatteredLost) +
         ",\n      \"scatteredRuns\": " + std::to_string(a.scatteredRuns) +
-        ",\n      \"label\": " + (labelOf(report, data) ? quoted(*labelOf(report, data)) : "null") +
+        ",\n      \"label\": " + (labelOf(report, data) ? quote(*labelOf(report, data)) : "null") +
         ",\n      \"ownNetworkSide\": " + (isOwnNetworkAddress(a.target) ? "true" : "false") +
         ",\n      \"days\": " + daysArray(a.days) + ",\n      \"hours\": " + hoursArray(a.hours) +
         "\n    }";
@@ -174,19 +174,19 @@ std::string renderJson(const Report& report) {
   const auto indices = [&](const std::vector<std::size_t>& list) {
     std::string text = "[";
     for (std::size_t i = 0; i < list.size(); ++i) {
-      text += (i ? ", " : "") + quoted(series[list[i]]->target);
+      text += (i ? ", " : "") + quote(series[list[i]]->target);
     }
     return text + "]";
   };
   for (std::size_t i = 0; i < incidents.size(); ++i) {
     const Incident& incident = incidents[i];
     out += (i ? ",\n    " : "\n    ");
-    out += "{\"start\": " + quoted(localTimestamp(incident.start)) +
-           ", \"end\": " + quoted(localTimestamp(incident.end)) +
+    out += "{\"start\": " + quote(localTimestamp(incident.start)) +
+           ", \"end\": " + quote(localTimestamp(incident.end)) +
            ", \"durationSeconds\": " + std::to_string(incident.duration()) +
            ", \"down\": " + indices(incident.down) +
            ", \"answered\": " + indices(incident.answering) +
-           ", \"verdict\": " + quoted(incidentVerdict(incident, series)) + "}";
+           ", \"verdict\": " + quote(incidentVerdict(incident, series)) + "}";
   }
   return out + "\n  ]\n}\n";
 }

@@ -22,10 +22,6 @@ set -- --headless --no-sandbox --disable-gpu --no-first-run --disable-background
   --disable-component-update --disable-sync --disable-quic --user-data-dir="$dir/profile"
 "$browser" "$@" --no-pdf-header-footer --print-to-pdf="$dir/report.pdf" "file://$dir/report.html" \
   >/dev/null 2>&1
-"$browser" "$@" --window-size=1280,2000 --screenshot="$dir/wide.png" "file://$dir/report.html" \
-  >/dev/null 2>&1
-"$browser" "$@" --window-size=412,2000 --screenshot="$dir/phone.png" "file://$dir/report.html" \
-  >/dev/null 2>&1
 cat >"$dir/phone.html" <<'HTML'
 <!DOCTYPE html><html><body style="margin:0">
 <iframe id="page" src="report.html" style="width:412px;height:3000px;border:0"></iframe><pre id="result">pending</pre>
@@ -51,8 +47,13 @@ grep -q "Page 1 / $pages" "$dir/report.txt" || fail "the pages are not numbered"
 width=$(sed -n 's/.*scrollWidth=\([0-9]*\).*/\1/p' "$dir/phone.txt")
 [ -n "$width" ] && [ "$width" -le 412 ] || fail "at 412 px the page is $width px wide"
 html_size=$(wc -c <"$dir/report.html")
+# OMBRILO_KEEP_SHOTS=DIR keeps the print, the page and how it looks on a screen and a phone.
 if [ -n "${OMBRILO_KEEP_SHOTS:-}" ]; then
-  cp "$dir/wide.png" "$dir/phone.png" "$dir/report.pdf" "$dir/report.html" "$OMBRILO_KEEP_SHOTS/"
+  "$browser" "$@" --window-size=1280,2000 --screenshot="$OMBRILO_KEEP_SHOTS/wide.png" \
+    "file://$dir/report.html" >/dev/null 2>&1
+  "$browser" "$@" --window-size=412,2000 --screenshot="$OMBRILO_KEEP_SHOTS/phone.png" \
+    "file://$dir/report.html" >/dev/null 2>&1
+  cp "$dir/report.pdf" "$dir/report.html" "$OMBRILO_KEEP_SHOTS/"
 fi
 [ "$failed" = 0 ] || exit 1
 echo "the week: $pages A4 page(s), HTML $html_size bytes, $width px wide at 412 px"

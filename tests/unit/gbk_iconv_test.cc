@@ -8,7 +8,7 @@
 namespace ombrilo {
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
 // glibc's own GBK decoder, for valid input only: it stops at the first bad byte.
 std::optional<std::string> iconvGbk(std::string_view input) {
@@ -34,7 +34,7 @@ TEST(GbkToUtf8, EveryTwoBytePairAgreesWithIconv) {
       const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
       const std::string ours = GbkToUtf8(pair);
       const std::optional<std::string> theirs = iconvGbk(pair);
-      if (ours == replacement) {
+      if (ours == replacementCharacter) {
         EXPECT_FALSE(theirs) << std::hex << lead << trail;
       } else {
         ++characters;

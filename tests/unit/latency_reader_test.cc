@@ -8,13 +8,13 @@
 namespace ombrilo {
 namespace {
 
-struct Case {
+struct OutputCase {
   std::string_view output;
   std::optional<double> latency;
 };
 
 TEST(WindowsLatency, FirstEqualsOrLessThanWithDigitsAndMs) {
-  const Case cases[] = {
+  const OutputCase cases[] = {
       {"Reply from 1.2.3.4: bytes=32 time=23ms TTL=54", 23},
       {"Reply from 127.0.0.1: bytes=32 time<1ms TTL=128", 1},
       {"来自 1.2.3.4 的回复: 字节=32 时间=7ms TTL=54", 7},
@@ -36,7 +36,7 @@ TEST(WindowsLatency, FirstEqualsOrLessThanWithDigitsAndMs) {
 }
 
 TEST(IputilsLatency, TimeFieldInWholeMillisecondsAtLeastOne) {
-  const Case cases[] = {
+  const OutputCase cases[] = {
       {"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.051 ms", 1},
       {"64 bytes from 1.2.3.4: icmp_seq=1 ttl=54 time=23.7 ms", 23},
       {"64 bytes from 1.2.3.4: icmp_seq=1 ttl=54 time=123 ms", 123},

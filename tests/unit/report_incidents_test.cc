@@ -8,7 +8,7 @@
 namespace ombrilo::report {
 namespace {
 
-const std::int64_t start = dayNumber(2026, 3, 7) * 86400 + 20 * 3600;
+const std::int64_t eveningStart = dayNumber(2026, 3, 7) * 86400 + 20 * 3600;
 
 // Probes every 3 s from `at`: 'o' answered, 'x' lost, '.' no probe.
 std::vector<Probe> probes(std::int64_t at, std::string_view pattern) {
@@ -35,7 +35,7 @@ TEST(OutageSplit, RunsBelowTheMinimumAreScatteredLoss) {
       {"oxxxxxxxxxo", 3, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    const TargetAnalysis a = analyse("t", probes(start, c.pattern), c.minOutage);
+    const TargetAnalysis a = analyse("t", probes(eveningStart, c.pattern), c.minOutage);
     EXPECT_EQ(a.outages.size(), c.outages) << c.pattern << " / " << c.minOutage;
     EXPECT_EQ(a.scatteredLost, c.scatteredLost) << c.pattern << " / " << c.minOutage;
     EXPECT_EQ(a.scatteredRuns, c.scatteredRuns) << c.pattern << " / " << c.minOutage;
@@ -63,24 +63,24 @@ TEST(OutageSplit, DaysCountProbesMinutesAndOutages) {
 
 TEST(Incidents, OverlappingOutagesMergeAndOthersAreCheckedForAnswers) {
   // Router, ISP DNS, remote host; each pattern from the same start.
-  const auto router = analyse("192.168.1.1", probes(start, "ooooooooooooooooooooo"));
-  const auto dns = analyse("202.96.128.86", probes(start, "oooxxxxxooooooxxxxooo"));
-  const auto remote = analyse("example.com", probes(start, "ooooxxxxxxoooooxxxooo"));
+  const auto router = analyse("192.168.1.1", probes(eveningStart, "ooooooooooooooooooooo"));
+  const auto dns = analyse("202.96.128.86", probes(eveningStart, "oooxxxxxooooooxxxxooo"));
+  const auto remote = analyse("example.com", probes(eveningStart, "ooooxxxxxxoooooxxxooo"));
   const std::vector<const TargetAnalysis*> series{&router, &dns, &remote};
   const auto incidents = mergeIncidents(series);
   ASSERT_EQ(incidents.size(), 2u);
-  EXPECT_EQ(incidents[0].start, start + 9);
-  EXPECT_EQ(incidents[0].end, start + 30);
+  EXPECT_EQ(incidents[0].start, eveningStart + 9);
+  EXPECT_EQ(incidents[0].end, eveningStart + 30);
   EXPECT_EQ(incidents[0].down, (std::vector<std::size_t>{1, 2}));
   EXPECT_EQ(incidents[0].answering, (std::vector<std::size_t>{0}));
   EXPECT_NE(incidentVerdict(incidents[0], series)
                 .find("192.168.1.1 (your own network side) "
                       "kept answering: the break was beyond it"),
             std::string::npos);
-  EXPECT_EQ(incidents[1].start, start + 42);
-  EXPECT_EQ(incidents[1].end, start + 54);
+  EXPECT_EQ(incidents[1].start, eveningStart + 42);
+  EXPECT_EQ(incidents[1].end, eveningStart + 54);
 
-  const auto routerDown = analyse("192.168.1.1", probes(start, "oooxxxxoooooooooooooo"));
+  const auto routerDown = analyse("192.168.1.1", probes(eveningStart, "oooxxxxoooooooooooooo"));
   const std::vector<const TargetAnalysis*> local{&routerDown, &dns};
   const auto together = mergeIncidents(local);
   ASSERT_FALSE(together.empty());
@@ -92,8 +92,8 @@ TEST(Incidents, OverlappingOutagesMergeAndOthersAreCheckedForAnswers) {
 }
 
 TEST(Incidents, ATargetNotMeasuredThroughoutDidNotAnswer) {
-  const auto dns = analyse("202.96.128.86", probes(start, "oooxxxxxooo"));
-  const auto late = analyse("192.168.1.1", probes(start + 15, "oooooo"));  // began mid-way
+  const auto dns = analyse("202.96.128.86", probes(eveningStart, "oooxxxxxooo"));
+  const auto late = analyse("192.168.1.1", probes(eveningStart + 15, "oooooo"));  // began mid-way
   const std::vector<const TargetAnalysis*> series{&dns, &late};
   const auto incidents = mergeIncidents(series);
   ASSERT_EQ(incidents.size(), 1u);

@@ -14,7 +14,7 @@ namespace ombrilo::report {
 namespace {
 namespace fs = std::filesystem;
 
-const std::int64_t day = dayNumber(2026, 12, 14);
+const std::int64_t testDay = dayNumber(2026, 12, 14);
 
 // Lines every 3 s from `start` ("HH:MM:SS" seconds) for `count` probes, all answered.
 std::string lines(int start, int count, const char* value = "5.00", const char* end = "\n") {
@@ -65,15 +65,15 @@ class ReportInputs : public ::testing::Test {
 
 TEST_F(ReportInputs, TheWindowsEdgesAreNoDataAndNothingClaimsMore) {
   write("log/ping_t_2026_12_14.csv", lines(10 * 3600, 11));  // 10:00:00 to 10:00:30
-  const Report report = read({"log"}, day, day);
+  const Report report = read({"log"}, testDay, testDay);
   ASSERT_EQ(report.targets.size(), 1u);
   const TargetAnalysis& a = report.targets[0].analysis;
   EXPECT_EQ(a.probes, 11);
   ASSERT_EQ(a.gaps.size(), 2u);
-  EXPECT_EQ(a.gaps[0].start, day * 86400);
-  EXPECT_EQ(a.gaps[0].end, day * 86400 + 36000);
-  EXPECT_EQ(a.gaps[1].start, day * 86400 + 36030);
-  EXPECT_EQ(a.gaps[1].end, (day + 1) * 86400);
+  EXPECT_EQ(a.gaps[0].start, testDay * 86400);
+  EXPECT_EQ(a.gaps[0].end, testDay * 86400 + 36000);
+  EXPECT_EQ(a.gaps[1].start, testDay * 86400 + 36030);
+  EXPECT_EQ(a.gaps[1].end, (testDay + 1) * 86400);
   const std::string html = renderHtml(report);
   EXPECT_EQ(html.find("without a break"), std::string::npos);
   EXPECT_EQ(html.find("Probes came at least every"), std::string::npos);
@@ -163,8 +163,8 @@ TEST_F(ReportInputs, NamesThatAreNotLogFilesAreListedAndTargetsStayValidText) {
 TEST_F(ReportInputs, AWindowFarWiderThanTheDataIsCutToIt) {
   write("log/ping_t_2026_12_14.csv", lines(3600, 100));
   const Report report = read({"log"}, dayNumber(1970, 1, 1), dayNumber(9999, 12, 31));
-  EXPECT_EQ(report.windowStart, day * 86400);
-  EXPECT_EQ(report.windowEnd, (day + 1) * 86400);
+  EXPECT_EQ(report.windowStart, testDay * 86400);
+  EXPECT_EQ(report.windowEnd, (testDay + 1) * 86400);
   EXPECT_LT(renderHtml(report).size(), 2u << 20);
 }
 

@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 class ChildRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* fake = std::getenv("FAKE_PING_EXE");
+    // Wide, so that a build directory whose name the ANSI code page lacks still works.
+    const wchar_t* fake = _wgetenv(L"FAKE_PING_EXE");
     if (fake == nullptr) GTEST_SKIP() << "FAKE_PING_EXE is not set";
     directory_ =
         fs::temp_directory_path() / ("ombrilo-child-" + std::to_string(std::random_device{}()));
     fs::create_directories(directory_ / "bin");
-    fs::copy_file(fake, directory_ / "bin" / "ping.exe");
+    fs::copy_file(fs::path(fake), directory_ / "bin" / "ping.exe");
     oldPath_ = _wgetenv(L"PATH") ? _wgetenv(L"PATH") : L"";
     _wputenv_s(L"PATH", (directory_ / "bin").wstring().c_str());
     _wputenv_s(L"FAKE_PING_RECORD", (directory_ / "record").wstring().c_str());

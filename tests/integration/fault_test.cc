@@ -146,9 +146,11 @@ TEST(Fault, AReaderThatGoesAwayNeitherEndsNorStopsTheLog) {
 }
 
 TEST(Fault, LogDirectoryWithoutWritePermission) {
-  Scratch scratch;
   const uid_t nobody = 65534;
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the monitor as another user";
+  const auto base = temporaryDirectoryForAnyUser();
+  if (!base) GTEST_SKIP() << "needs a temporary directory that other users can enter";
+  Scratch scratch(*base);
   fs::permissions(scratch.root, fs::perms::all);
   fs::permissions(scratch.work(), fs::perms::all);
   fs::create_directory(scratch.work() / "log");

@@ -17,8 +17,8 @@
 namespace ombrilo::testing {
 namespace fs = std::filesystem;
 
-Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "ombrilo-test-XXXXXX").string();
+Scratch::Scratch(const fs::path& base) {
+  std::string pattern = (base / "ombrilo-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root = pattern;
   fs::create_directory(work());
@@ -54,6 +54,25 @@ bool Scratch::waitForRecords(std::size_t count, std::chrono::milliseconds timeou
     usleep(10000);
   }
   return true;
+}
+
+std::optional<fs::path> temporaryDirectoryForAnyUser() {
+  const auto enterable = [](const fs::path& directory) {
+    std::error_code error;
+    fs::path prefix;
+    for (const fs::path& part : fs::canonical(directory, error)) {
+      prefix /= part;
+      if (error ||
+          (fs::status(prefix, error).permissions() & fs::perms::others_exec) == fs::perms::none) {
+        return false;
+      }
+    }
+    return !error;
+  };
+  for (const fs::path& candidate : {fs::temp_directory_path(), fs::path("/tmp")}) {
+    if (enterable(candidate)) return candidate;
+  }
+  return std::nullopt;
 }
 
 bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }

@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 /// "record" collects what the fake ping saw.
 class Scratch {
  public:
-  Scratch();
+  /// A fresh directory under `base`, with the fake ping in its "bin".
+  explicit Scratch(const std::filesystem::path& base = std::filesystem::temp_directory_path());
   ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
@@ -36,6 +37,10 @@ class Scratch {
   /// Waits until the fake ping has started `count` times; false on timeout.
   bool waitForRecords(std::size_t count, std::chrono::milliseconds timeout = 15s) const;
 };
+
+/// A temporary directory that every user can enter: the usual one, or /tmp
+/// when TMPDIR is private (as pam_tmpdir makes it); nothing if neither is.
+std::optional<std::filesystem::path> temporaryDirectoryForAnyUser();
 
 struct SessionOptions {
   std::vector<std::string> arguments;        // after the program name

@@ -30,6 +30,20 @@ std::string logFileName(std::string_view target, std::string_view date, bool for
   return name;
 }
 
+std::optional<std::int64_t> parseDate(std::string_view text, char separator) {
+  if (text.size() != 10 || text[4] != separator || text[7] != separator) return std::nullopt;
+  const auto year = text.substr(0, 4), month = text.substr(5, 2), day = text.substr(8, 2);
+  if (!allDigits(year) || !allDigits(month) || !allDigits(day)) return std::nullopt;
+  if (!validDate(decimalNumber(year), decimalNumber(month), decimalNumber(day)))
+    return std::nullopt;
+  return dayNumber(decimalNumber(year), decimalNumber(month), decimalNumber(day));
+}
+
+bool isCsvHeader(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line == csvHeader.substr(0, csvHeader.size() - 1);
+}
+
 std::optional<LogFileName> parseLogFileName(std::string_view fileName) {
   constexpr std::string_view prefix = "ping_", suffix = ".csv";
   constexpr std::size_t dateLength = 10;  // YYYY_MM_DD
@@ -38,14 +52,9 @@ std::optional<LogFileName> parseLogFileName(std::string_view fileName) {
       fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
   if (middle.size() < dateLength + 1 || middle[middle.size() - dateLength - 1] != '_')
     return std::nullopt;
-  const std::string_view date = middle.substr(middle.size() - dateLength);
-  if (date[4] != '_' || date[7] != '_') return std::nullopt;
-  const auto year = date.substr(0, 4), month = date.substr(5, 2), day = date.substr(8, 2);
-  if (!allDigits(year) || !allDigits(month) || !allDigits(day)) return std::nullopt;
-  if (!validDate(decimalNumber(year), decimalNumber(month), decimalNumber(day)))
-    return std::nullopt;
-  return LogFileName{std::string(middle.substr(0, middle.size() - dateLength - 1)),
-                     dayNumber(decimalNumber(year), decimalNumber(month), decimalNumber(day))};
+  const auto day = parseDate(middle.substr(middle.size() - dateLength), '_');
+  if (!day) return std::nullopt;
+  return LogFileName{std::string(middle.substr(0, middle.size() - dateLength - 1)), *day};
 }
 
 std::string csvLine(std::string_view timeOfDay, double latency, bool isSuccess) {

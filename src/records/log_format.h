@@ -33,6 +33,14 @@ struct LogFileName {
 /// pattern, or a date that does not exist, such as 30 February).
 std::optional<LogFileName> parseLogFileName(std::string_view fileName);
 
+/// The day of a date written "YYYY<separator>MM<separator>DD", or nothing
+/// for any other text or a date that does not exist.
+std::optional<std::int64_t> parseDate(std::string_view text, char separator);
+
+/// Whether a line without its line feed is the header (a carriage return
+/// before the line feed allowed, as in `parseCsvLine`).
+bool isCsvHeader(std::string_view line);
+
 /// "<HH:MM:SS>,<latency with two decimals>\n"; a failure is written as -1.00.
 std::string csvLine(std::string_view timeOfDay, double latency, bool isSuccess);
 

@@ -30,16 +30,7 @@ std::string isoDate(std::int64_t day) {
   return text;
 }
 
-std::optional<std::int64_t> parseIsoDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  // The log file names' date rules, with '_' for '-'.
-  std::string name = "ping_x_" + std::string(text) + ".csv";
-  name[11] = '_';
-  name[14] = '_';
-  const auto parsed = parseLogFileName(name);
-  if (!parsed) return std::nullopt;
-  return parsed->day;
-}
+std::optional<std::int64_t> parseIsoDate(std::string_view text) { return parseDate(text, '-'); }
 
 std::string displayTarget(std::string_view nameTarget) {
   std::string address;
@@ -108,9 +99,7 @@ bool LineReader::next(std::string_view& line, bool& whole) {
 
 std::optional<Probe> DayFileParser::line(std::string_view text, bool whole) {
   const bool first = std::exchange(firstLine_, false);
-  if (first && whole && (text == "Timestamp,Latency_ms" || text == "Timestamp,Latency_ms\r")) {
-    return std::nullopt;
-  }
+  if (first && whole && isCsvHeader(text)) return std::nullopt;
   const auto entry = whole ? parseCsvLine(text) : std::nullopt;  // a line cut short is partial
   if (!entry) {
     ++unparsed_;

@@ -18,14 +18,9 @@ struct CollectOptions {
   int minOutage = defaultMinOutage;            // lost probes in a row that make an outage
 };
 
-/// What the logs under the paths hold: one TargetData per series, and the window.
-struct Collection {
-  std::vector<TargetData> targets;
-  std::int64_t windowStart = 0;             // local seconds, inclusive
-  std::int64_t windowEnd = 0;               // local seconds, exclusive
-  std::vector<IncidentView> incidentViews;  // the longest incidents of a minute or more
-  std::size_t copiesSetAside = 0;
-  std::vector<std::string> notLogFiles;
+/// What the logs under the paths hold (one TargetData per series, and the
+/// window), and what became of the paths.
+struct Collection : LogContents {
   std::vector<std::string> problems;  // paths that could not be read, each with the reason
   std::vector<std::filesystem::path> inputFiles;  // every file read or found, as canonical paths
 };

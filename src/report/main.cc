@@ -1,5 +1,4 @@
 // ombrilo-report: one offline evidence page from Ombrilo's daily CSV logs.
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_format.h"
 #include "report/console_window.h"
 #include "report/html_page.h"
 #include "report/json_output.h"
@@ -15,6 +15,8 @@
 #include "report/output_file.h"
 
 using namespace ombrilo::report;
+using ombrilo::allDigits;
+using ombrilo::decimalNumber;
 
 namespace {
 
@@ -97,13 +99,12 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
       options.labels.emplace_back(label.substr(0, equals), label.substr(equals + 1));
     } else if (argument == "--utc-offset") {
       const char* text = value();
-      const std::string offset = text ? text : "";
+      const std::string_view offset = text ? text : "";
+      // "+HH:MM" or "-HH:MM", at most 14 hours.
       const bool valid = offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') &&
-                         std::isdigit(static_cast<unsigned char>(offset[1])) &&
-                         std::isdigit(static_cast<unsigned char>(offset[2])) && offset[3] == ':' &&
-                         std::isdigit(static_cast<unsigned char>(offset[4])) &&
-                         std::isdigit(static_cast<unsigned char>(offset[5])) &&
-                         std::stoi(offset.substr(1, 2)) <= 14 && std::stoi(offset.substr(4)) < 60;
+                         offset[3] == ':' && allDigits(offset.substr(1, 2)) &&
+                         allDigits(offset.substr(4)) && decimalNumber(offset.substr(1, 2)) <= 14 &&
+                         decimalNumber(offset.substr(4)) < 60;
       if (!valid) {
         error = "--utc-offset needs an offset such as +08:00 or -05:30";
         return false;
@@ -212,15 +213,10 @@ int run(const Options& options) {
   }
 
   Report report;
-  report.targets = std::move(collection.targets);
-  report.windowStart = collection.windowStart;
-  report.windowEnd = collection.windowEnd;
-  report.copiesSetAside = collection.copiesSetAside;
-  report.incidentViews = std::move(collection.incidentViews);
+  static_cast<LogContents&>(report) = std::move(collection);
   report.minOutage = options.collect.minOutage;
   report.labels = options.labels;
   report.monitorUtcOffset = options.utcOffset;
-  report.notLogFiles = std::move(collection.notLogFiles);
   const std::time_t now = std::time(nullptr);
   char generated[32];
   std::strftime(generated, sizeof generated, "%Y-%m-%d %H:%M:%S", std::localtime(&now));

@@ -31,19 +31,23 @@ struct IncidentView {
 /// Pixel columns of an incident's chart.
 inline constexpr int incidentColumns = 600;
 
-/// Everything one page shows.
-struct Report {
+/// What the logs hold for the window, as read.
+struct LogContents {
   std::vector<TargetData> targets;
-  std::int64_t windowStart = 0;      // local seconds, inclusive
-  std::int64_t windowEnd = 0;        // local seconds, exclusive
+  std::int64_t windowStart = 0;             // local seconds, inclusive
+  std::int64_t windowEnd = 0;               // local seconds, exclusive
+  std::vector<IncidentView> incidentViews;  // the longest incidents of a minute or more
+  std::size_t copiesSetAside = 0;           // files that were copies of others, read once
+  std::vector<std::string> notLogFiles;     // files in the folders read that are no log files
+};
+
+/// Everything one page shows: the logs' contents and how they were asked for.
+struct Report : LogContents {
   std::string generatedAt;           // local time of the machine that made the report
   std::string utcOffset;             // of that machine, "+08:00"
   int minOutage = defaultMinOutage;  // lost probes in a row that make an outage
   std::string monitorUtcOffset;      // the monitoring machine's, as the user stated it
   std::vector<std::pair<std::string, std::string>> labels;  // target, name
-  std::vector<IncidentView> incidentViews;                  // the incidents of a minute or more
-  std::size_t copiesSetAside = 0;        // files that were copies of others, read once
-  std::vector<std::string> notLogFiles;  // files in the folders read that are no log files
 };
 
 /// Pixel columns of the timelines.

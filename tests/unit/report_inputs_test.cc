@@ -50,11 +50,7 @@ class ReportInputs : public ::testing::Test {
     Collection c = collect({.paths = paths, .fromDay = from, .toDay = to, .threads = threads});
     problems = c.problems;
     Report report;
-    report.targets = std::move(c.targets);
-    report.windowStart = c.windowStart;
-    report.windowEnd = c.windowEnd;
-    report.copiesSetAside = c.copiesSetAside;
-    report.notLogFiles = c.notLogFiles;
+    static_cast<LogContents&>(report) = std::move(c);
     for (std::string& name : report.notLogFiles) name = fs::path(name).filename().string();
     return report;
   }

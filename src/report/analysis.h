@@ -34,14 +34,17 @@ struct LatencyFigures {
   double jitter = 0;  // mean absolute difference between consecutive answered probes
 };
 
+/// `part` of `whole` in percent; 0 of nothing.
+inline double percentOf(std::int64_t part, std::int64_t whole) {
+  return whole == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
 struct HourFigures {
   std::int64_t probes = 0;
   std::int64_t lost = 0;
   std::int64_t scatteredLost = 0;  // lost in runs too short to be outages
   std::optional<double> p50, p95, p99;
-  double lossPercent() const {
-    return probes == 0 ? 0 : 100.0 * static_cast<double>(lost) / static_cast<double>(probes);
-  }
+  double lossPercent() const { return percentOf(lost, probes); }
 };
 
 /// One hour of one day, for the day-by-hour heatmaps.
@@ -63,15 +66,9 @@ struct DayFigures {
   std::int64_t outageSeconds = 0;
   std::optional<double> p95;
   std::array<HourCell, 24> hours{};
-  double lossPercent() const {
-    return probes == 0 ? 0 : 100.0 * static_cast<double>(lost) / static_cast<double>(probes);
-  }
+  double lossPercent() const { return percentOf(lost, probes); }
   double answeredPercent() const { return probes == 0 ? 0 : 100.0 - lossPercent(); }
-  double minutesPercent() const {
-    return monitoredMinutes == 0 ? 0
-                                 : 100.0 * static_cast<double>(answeredMinutes) /
-                                       static_cast<double>(monitoredMinutes);
-  }
+  double minutesPercent() const { return percentOf(answeredMinutes, monitoredMinutes); }
 };
 
 struct TargetAnalysis {
@@ -79,9 +76,7 @@ struct TargetAnalysis {
   std::int64_t probes = 0;
   std::int64_t answered = 0;
   std::int64_t lost() const { return probes - answered; }
-  double lossPercent() const {
-    return probes == 0 ? 0 : 100.0 * static_cast<double>(lost()) / static_cast<double>(probes);
-  }
+  double lossPercent() const { return percentOf(lost(), probes); }
   std::optional<LatencyFigures> latency;  // none without an answer
   std::vector<Outage> outages;            // runs of at least `minOutage` lost probes, in time order
   std::int64_t scatteredLost = 0;         // lost probes in shorter runs

@@ -135,22 +135,22 @@ std::string rect(double x, int y, double width, int height, std::string_view fil
   return svg + "><title>" + std::string(title) + "</title></rect>";
 }
 
-// Per pixel column: grey where nothing was measured, red where probes were
-// lost (dark when all were), the min-max range and the median of the answers.
-}  // namespace
-
-// The page's loss thresholds (amber from 0.1 %, red from 1 %), then darker
-// reds by the share lost, so that one lost probe, half and all look apart.
-std::string lossColour(double fractionLost) {
-  if (fractionLost >= 1) return "#a50e0e";
-  if (fractionLost >= 0.5) return "#d93025";
-  if (fractionLost >= 0.25) return "#ec7a70";
-  if (fractionLost >= 0.01) return "#f4a9a3";
-  if (fractionLost >= 0.001) return "#f6c26b";
+// The page's loss marks, then darker reds by the share lost, so that one
+// lost probe, half and all look apart.
+std::string lossColour(double percentLost) {
+  if (percentLost >= 100) return "#a50e0e";
+  if (percentLost >= 50) return "#d93025";
+  if (percentLost >= 25) return "#ec7a70";
+  switch (lossMark(percentLost)) {
+    case LossMark::red:
+      return "#f4a9a3";
+    case LossMark::amber:
+      return "#f6c26b";
+    case LossMark::none:
+      break;
+  }
   return "#fbe7b0";
 }
-
-namespace {
 
 // One row of a status strip: grey without probes, green when all answered,
 // else the loss colour; runs of columns in the same state are one rectangle.
@@ -158,7 +158,7 @@ std::string statusRow(const std::vector<TimelineColumn>& timeline, int left, int
   const auto colour = [](const TimelineColumn& c) {
     return c.probes == 0 ? std::string("#e3e6ea")
            : c.lost == 0 ? std::string("#5aa469")
-                         : lossColour(static_cast<double>(c.lost) / c.probes);
+                         : lossColour(percentOf(c.lost, c.probes));
   };
   std::string svg;
   for (std::size_t i = 0; i < timeline.size();) {
@@ -223,8 +223,8 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
   // column: one lost probe looks unlike half of them, and unlike an outage.
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].lost == 0) continue;
-    const double fraction = static_cast<double>(columns[i].lost) / columns[i].probes;
-    svg += rect(f.left + static_cast<double>(i), f.top, 1, f.plotHeight(), lossColour(fraction));
+    svg += rect(f.left + static_cast<double>(i), f.top, 1, f.plotHeight(),
+                lossColour(percentOf(columns[i].lost, columns[i].probes)));
   }
   // An outage of a minute or more stays visible at any zoom.
   for (const Outage& o : data.analysis.outages) {
@@ -268,26 +268,40 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
   return svg + "</svg>";
 }
 
-std::string heatCell(const DayFigures& day, std::size_t hour, bool loss, double median) {
-  const HourCell& c = day.hours[hour];
+namespace {
+
+struct HeatCell {
   std::string colour = "#f1f3f6";
   std::string title;
+};
+
+HeatCell heatCell(const DayFigures& day, std::size_t hour, bool loss, double median) {
+  const HourCell& c = day.hours[hour];
+  HeatCell cell;
   if (c.probes > 0 && loss) {
-    const double percent = 100.0 * c.lost / c.probes;
-    colour = percent == 0    ? "#d3ead8"
-             : percent < 0.1 ? "#e9f1c9"
-             : percent < 1   ? "#f6c26b"
-             : percent < 10  ? "#ec7a70"
-                             : "#a50e0e";
-    title = "loss " + fixedDecimals(percent, 2) + " %";
+    const double percent = percentOf(c.lost, c.probes);
+    const LossMark mark = lossMark(percent);
+    cell.colour = percent == 0              ? "#d3ead8"
+                  : mark == LossMark::none  ? "#e9f1c9"
+                  : mark == LossMark::amber ? "#f6c26b"
+                  : percent < 10            ? "#ec7a70"
+                                            : "#a50e0e";
+    cell.title = "loss " + fixedDecimals(percent, 2) + " %";
   } else if (c.probes > 0 && c.p95 >= 0) {
     const double ratio = c.p95 / median;
-    colour = ratio <= 1.2 ? "#dbe6f6" : ratio <= 2 ? "#9ab7e0" : ratio <= 4 ? "#5b87c9" : "#1a3f8a";
-    title = "p95 " + ms(c.p95);
+    cell.colour = ratio <= 1.2 ? "#dbe6f6"
+                  : ratio <= 2 ? "#9ab7e0"
+                  : ratio <= 4 ? "#5b87c9"
+                               : "#1a3f8a";
+    cell.title = "p95 " + ms(c.p95);
   }
-  return colour + "|" +
-         (title.empty() ? "" : isoDate(day.day) + " " + std::to_string(hour) + ":00 " + title);
+  if (!cell.title.empty()) {
+    cell.title = isoDate(day.day) + " " + std::to_string(hour) + ":00 " + cell.title;
+  }
+  return cell;
 }
+
+}  // namespace
 
 std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
   const std::size_t first = a.days.size() > maxDays ? a.days.size() - maxDays : 0;
@@ -317,10 +331,9 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
                weekdayDate(day.day * 86400) + "</text>";
       }
       for (std::size_t hour = 0; hour < 24; ++hour) {
-        const std::string cellText = heatCell(day, hour, g == 0, median);
-        const std::size_t bar = cellText.find('|');
-        svg += rect(x0 + static_cast<double>(hour) * cell, y, cell - 1, row - 1,
-                    cellText.substr(0, bar), std::string_view(cellText).substr(bar + 1));
+        const HeatCell shown = heatCell(day, hour, g == 0, median);
+        svg += rect(x0 + static_cast<double>(hour) * cell, y, cell - 1, row - 1, shown.colour,
+                    shown.title);
       }
     }
   }

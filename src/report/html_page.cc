@@ -47,8 +47,22 @@ p{margin:4px 0}h3{margin:8px 0 4px}
 }
 )";
 
+// The page's style class for a loss share: "bad", "warn" or none.
+std::string lossClassName(double percent) {
+  switch (lossMark(percent)) {
+    case LossMark::red:
+      return "bad";
+    case LossMark::amber:
+      return "warn";
+    case LossMark::none:
+      break;
+  }
+  return "";
+}
+
 std::string lossClass(double percent) {
-  return percent >= 1 ? " class=\"bad\"" : percent >= 0.1 ? " class=\"warn\"" : "";
+  const std::string name = lossClassName(percent);
+  return name.empty() ? "" : " class=\"" + name + "\"";
 }
 
 std::string outageHead() {
@@ -154,9 +168,6 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
            localTimestamp(report.windowStart) + " and " + localTimestamp(report.windowEnd) +
            ". / 日志中没有该时段的探测记录。</p></section>";
   }
-  const std::string lossClassName = a.lossPercent() >= 1     ? "bad"
-                                    : a.lossPercent() >= 0.1 ? "warn"
-                                                             : "";
   const auto figure = [](std::string_view label, const std::string& value,
                          const std::string& cls = {}) {
     return "<div class=\"figure\">" + std::string(label) + "<b" +
@@ -164,7 +175,8 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
   };
   html += "<div class=\"figures\">" + figure("Probes / 探测次数", std::to_string(a.probes)) +
           figure("Answered / 应答", std::to_string(a.answered)) +
-          figure("Loss / 丢包率", fixedDecimals(a.lossPercent(), 2) + " %", lossClassName) +
+          figure("Loss / 丢包率", fixedDecimals(a.lossPercent(), 2) + " %",
+                 lossClassName(a.lossPercent())) +
           figure("Outages / 中断", std::to_string(a.outages.size())) +
           figure("Scattered loss / 零星丢包", std::to_string(a.scatteredLost));
   if (a.latency) {

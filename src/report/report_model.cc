@@ -4,6 +4,10 @@
 
 namespace ombrilo::report {
 
+LossMark lossMark(double percent) {
+  return percent >= 1 ? LossMark::red : percent >= 0.1 ? LossMark::amber : LossMark::none;
+}
+
 const std::string* labelOf(const Report& report, const TargetData& data) {
   for (const auto& [target, label] : report.labels) {
     if (target == data.analysis.target || target == data.nameTarget) return &label;

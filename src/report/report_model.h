@@ -53,6 +53,11 @@ struct Report : LogContents {
 /// Pixel columns of the timelines.
 inline constexpr int timelineColumns = 938;
 
+/// How the page marks a share of probes lost, in tables, figures and charts alike.
+enum class LossMark { none, amber, red };
+/// Amber from 0.1 %, red from 1 %.
+LossMark lossMark(double percent);
+
 /// The name given to a series' target with --label, or nothing.
 const std::string* labelOf(const Report& report, const TargetData& data);
 

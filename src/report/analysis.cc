@@ -50,7 +50,7 @@ void SeriesAccumulator::closeColumn() {
 }
 
 DayFigures* SeriesAccumulator::dayFigures(std::int64_t time) {
-  const std::int64_t day = (time >= 0 ? time : time - 86399) / 86400;
+  const std::int64_t day = dayOf(time);
   const auto found = std::find_if(result_.days.rbegin(), result_.days.rend(),
                                   [day](const DayFigures& figures) { return figures.day == day; });
   return found == result_.days.rend() ? nullptr : &*found;
@@ -71,7 +71,7 @@ void SeriesAccumulator::closeRun() {
     ++r.scatteredRuns;
     for (std::int64_t i = 0; i < outage_->probesLost; ++i) {
       const std::int64_t time = outage_->start + i * probeIntervalSeconds;
-      ++r.hours[static_cast<std::size_t>((time % 86400 + 86400) % 86400 / 3600)].scatteredLost;
+      ++r.hours[hourOf(time)].scatteredLost;
       if (DayFigures* day = dayFigures(time)) ++day->scatteredLost;
     }
   }
@@ -118,7 +118,7 @@ void SeriesAccumulator::add(const Probe& probe) {
   if (outage_ && (afterGap || !probe.lost())) closeRun();
   previousTime_ = probe.time;
 
-  const std::int64_t dayNumber = (probe.time >= 0 ? probe.time : probe.time - 86399) / 86400;
+  const std::int64_t dayNumber = dayOf(probe.time);
   if (r.days.empty() || r.days.back().day != dayNumber) {
     closeDay();
     DayFigures figures;
@@ -128,7 +128,7 @@ void SeriesAccumulator::add(const Probe& probe) {
   DayFigures& day = r.days.back();
   ++day.probes;
   if (probe.lost()) ++day.lost;
-  const auto hourOfDay = static_cast<std::size_t>((probe.time - dayNumber * 86400) / 3600);
+  const std::size_t hourOfDay = hourOf(probe.time);
   if (hourOfDay != cellHour_) {
     closeCell();
     cellHour_ = hourOfDay;
@@ -137,8 +137,7 @@ void SeriesAccumulator::add(const Probe& probe) {
   if (probe.lost()) ++day.hours[hourOfDay].lost;
   countMinute(probe.time, !probe.lost());
 
-  HourFigures& hour =
-      r.hours[static_cast<std::size_t>((probe.time % 86400 + 86400) % 86400 / 3600)];
+  HourFigures& hour = r.hours[hourOfDay];
   ++hour.probes;
   if (probe.lost()) {
     if (!outage_) outage_ = Outage{probe.time, probe.time, 0};

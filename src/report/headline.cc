@@ -10,10 +10,6 @@
 namespace ombrilo::report {
 namespace {
 
-std::int64_t dayOf(std::int64_t seconds) {
-  return (seconds >= 0 ? seconds : seconds - 86399) / 86400;
-}
-
 std::string twoDigits(std::int64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(value));

@@ -24,6 +24,14 @@ struct Probe {
   bool lost() const { return latency < 0; }
 };
 
+/// The day (since 1970-01-01) of local seconds, and their hour of that day.
+inline std::int64_t dayOf(std::int64_t seconds) {
+  return (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+}
+inline std::size_t hourOf(std::int64_t seconds) {
+  return static_cast<std::size_t>((seconds - dayOf(seconds) * 86400) / 3600);
+}
+
 /// The target to show: an IPv4 address back with its dots when the name
 /// can only have been one, else the name as it stands.
 std::string displayTarget(std::string_view nameTarget);

@@ -16,7 +16,7 @@ const std::string* labelOf(const Report& report, const TargetData& data) {
 }
 
 std::string localTimestamp(std::int64_t seconds) {
-  const std::int64_t day = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const std::int64_t day = dayOf(seconds);
   const auto second = static_cast<int>(seconds - day * 86400);
   char time[32];
   std::snprintf(time, sizeof time, " %02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);

@@ -66,8 +66,8 @@ std::string lossClass(double percent) {
 }
 
 std::string outageHead() {
-  return "<div class=\"scroll\"><table><thead><tr><th>Start / 开始</th><th>End / 结束</th>"
-         "<th>Duration / 时长</th><th>Probes lost / 丢失次数</th></tr></thead><tbody>";
+  return "<div class=\"scroll\"><table><thead><tr><th>Start<br>开始</th><th>End<br>结束</th>"
+         "<th>Duration<br>时长</th><th>Probes lost<br>丢失次数</th></tr></thead><tbody>";
 }
 
 std::string outageRows(const std::vector<Outage>& outages, std::int64_t longestStart) {
@@ -84,7 +84,7 @@ std::string outageRows(const std::vector<Outage>& outages, std::int64_t longestS
 
 // Never collapsed, never cut below the longest: at most `maxRows` of them,
 // the longest, once longest first and once in time order.
-std::string outageTables(const TargetAnalysis& a, int minOutage) {
+std::string outageTables(const TargetAnalysis& a) {
   std::vector<Outage> longestFirst = a.outages;
   std::stable_sort(longestFirst.begin(), longestFirst.end(),
                    [](const Outage& x, const Outage& y) { return x.duration() > y.duration(); });
@@ -101,7 +101,6 @@ std::string outageTables(const TargetAnalysis& a, int minOutage) {
             std::to_string(a.outages.size()) + " 次中断，列出最长的 " + std::to_string(maxRows) +
             " 次。</p>";
   }
-  (void)minOutage;
   html += "<h3>Longest first / 按时长</h3>" + outageHead() + outageRows(longestFirst, longest) +
           "</tbody></table></div>";
   html += "<h3>In time order / 按时间</h3>" + outageHead() + outageRows(inTime, longest) +
@@ -131,10 +130,10 @@ std::string percentCell(double percent) {
 std::string dayTable(const TargetAnalysis& a, std::string_view explain) {
   const bool whole = a.wholeMilliseconds;
   std::string html =
-      "<h3>By day / 按日统计</h3><div class=\"scroll\"><table><thead><tr><th>Date / 日期</th>"
-      "<th>Monitored / 监控时长</th><th>Probes / 探测</th><th>Loss / 丢包率</th><th>Answered / "
-      "应答率</th><th>Minutes answered / 有应答的分钟</th><th>Outages / 中断</th><th>Outage time "
-      "/ 中断时长</th><th>Scattered / 零星丢包</th><th>p95</th></tr></thead><tbody>";
+      "<h3>By day / 按日统计</h3><div class=\"scroll\"><table><thead><tr><th>Date<br>日期</th>"
+      "<th>Monitored<br>监控时长</th><th>Probes<br>探测</th><th>Loss<br>丢包率</th><th>Answered<br>"
+      "应答率</th><th>Minutes answered<br>有应答的分钟</th><th>Outages<br>中断</th><th>Outage "
+      "time<br>中断时长</th><th>Scattered<br>零星丢包</th><th>p95</th></tr></thead><tbody>";
   for (std::size_t i = 0; i < a.days.size() && i < maxRows; ++i) {
     const DayFigures& d = a.days[i];
     html += "<tr><td>" + weekdayDate(d.day * 86400) + "</td><td>" +
@@ -214,7 +213,7 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
   if (a.outages.empty()) {
     html += "<p>No outage. / 没有中断。</p>";
   } else {
-    html += outageTables(a, report.minOutage);
+    html += outageTables(a);
   }
   html += "<p class=\"detail note\">Scattered loss / 零星丢包: " + std::to_string(a.scatteredLost) +
           " probe(s) in " + std::to_string(a.scatteredRuns) + " short run(s).</p>";
@@ -230,9 +229,9 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
           "</div><p class=\"note\">Band: p50 to p95 (dark), p95 to p99 (light). / "
           "色带：p50–p95（深）、p95–p99（浅）。</p>";
   html +=
-      "<div class=\"scroll detail\"><table><thead><tr><th>Hour / 时</th><th>Probes / "
-      "探测</th><th>Loss / "
-      "丢包率</th><th>Scattered / 零星丢包</th><th>p95</th></tr></thead><tbody>";
+      "<div class=\"scroll detail\"><table><thead><tr><th>Hour<br>时</th><th>Probes<br>"
+      "探测</th><th>Loss<br>"
+      "丢包率</th><th>Scattered<br>零星丢包</th><th>p95</th></tr></thead><tbody>";
   for (std::size_t hour = 0; hour < 24; ++hour) {
     const HourFigures& h = a.hours[hour];
     if (h.probes == 0) continue;
@@ -250,8 +249,8 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
     html += "<p class=\"note\">More than " + std::to_string(gapThreshold) +
             " s without a probe, the window's edges included: the monitor was not running or the "
             "machine slept. Not counted as loss. / 监控未运行或计算机休眠，不计为丢包。</p>"
-            "<div class=\"scroll\"><table><thead><tr><th>From / 从</th><th>To / 到</th>"
-            "<th>Duration / 时长</th></tr></thead><tbody>";
+            "<div class=\"scroll\"><table><thead><tr><th>From<br>从</th><th>To<br>到</th>"
+            "<th>Duration<br>时长</th></tr></thead><tbody>";
     for (std::size_t i = 0; i < a.gaps.size() && i < maxRows; ++i) {
       html += "<tr><td>" + localTimestamp(a.gaps[i].start) + "</td><td>" +
               localTimestamp(a.gaps[i].end) + "</td><td>" + durationText(a.gaps[i].duration()) +
@@ -260,17 +259,6 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
     html += "</tbody></table></div>" + moreNote(a.gaps.size());
   }
   return html + "</section>";
-}
-
-// Bilingual column headings on two lines, English over Chinese: narrow
-// columns, and no word broken in the middle.
-void stackHeadings(std::string& html) {
-  for (std::size_t start = html.find("<th>"); start != std::string::npos;
-       start = html.find("<th>", start + 4)) {
-    const std::size_t end = html.find("</th>", start);
-    const std::size_t slash = html.find(" / ", start);
-    if (slash < end) html.replace(slash, 3, "<br>");
-  }
 }
 
 std::string incidentSection(const Report& report) {
@@ -304,9 +292,9 @@ std::string incidentSection(const Report& report) {
   html +=
       "<p class=\"note\">Outages of all targets merged where they overlap. A target with a private "
       "address is on the user's own network side. / 重叠的中断合并为一个事件；私有地址属于用户"
-      "自己的网络侧。</p><div class=\"scroll\"><table><thead><tr><th>Start / 开始</th><th>End / "
-      "结束</th><th>Duration / 时长</th><th>Down / 中断的目标</th><th>Answered meanwhile / "
-      "期间应答的目标</th><th>What the targets show / 结论</th></tr></thead><tbody>";
+      "自己的网络侧。</p><div class=\"scroll\"><table><thead><tr><th>Start<br>开始</th><th>End<br>"
+      "结束</th><th>Duration<br>时长</th><th>Down<br>中断的目标</th><th>Answered meanwhile<br>"
+      "期间应答的目标</th><th>What the targets show<br>结论</th></tr></thead><tbody>";
   for (const std::size_t i : order) {
     const Incident& incident = incidents[i];
     html += "<tr><td>" + localTimestamp(incident.start) + "</td><td>" +
@@ -403,10 +391,10 @@ std::string renderHtml(const Report& report) {
           escapeHtml(facts.chinese) + "</p></div>";
 
   html +=
-      "<h2>Summary / 摘要</h2><div class=\"scroll\"><table><thead><tr><th>Target / 目标</th>"
-      "<th>Probes / 探测</th><th>Loss / 丢包率</th><th>Outages / 中断</th><th>Outage time / "
-      "中断时长</th><th>Scattered / 零星丢包</th><th>p50</th><th>p95</th><th>p99</th>"
-      "<th>Jitter / 抖动</th><th>No data / 无数据</th></tr></thead><tbody>";
+      "<h2>Summary / 摘要</h2><div class=\"scroll\"><table><thead><tr><th>Target<br>目标</th>"
+      "<th>Probes<br>探测</th><th>Loss<br>丢包率</th><th>Outages<br>中断</th><th>Outage time<br>"
+      "中断时长</th><th>Scattered<br>零星丢包</th><th>p50</th><th>p95</th><th>p99</th>"
+      "<th>Jitter<br>抖动</th><th>No data<br>无数据</th></tr></thead><tbody>";
   for (const TargetData& data : report.targets) {
     const TargetAnalysis& a = data.analysis;
     const bool whole = a.wholeMilliseconds;
@@ -485,7 +473,6 @@ std::string renderHtml(const Report& report) {
     html += targetSection(data, report, first);
     first = false;
   }
-  stackHeadings(html);
   return html +
          "<p class=\"note\">Made by ombrilo-report from the CSV logs of "
          "Ombrilo.</p></main></body></html>\n";

@@ -1,25 +1,14 @@
 #include "report/incidents.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <optional>
 #include <tuple>
 
+#include "report/log_data.h"
+
 namespace ombrilo::report {
 namespace {
-
-std::optional<std::array<int, 4>> ipv4(std::string_view text) {
-  std::array<int, 4> parts{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::size_t end = i < 3 ? text.find('.') : text.size();
-    if (end == std::string_view::npos || end == 0 || end > 3) return std::nullopt;
-    const auto [ptr, error] = std::from_chars(text.data(), text.data() + end, parts[i]);
-    if (error != std::errc{} || ptr != text.data() + end || parts[i] > 255) return std::nullopt;
-    text.remove_prefix(i < 3 ? end + 1 : end);
-  }
-  return parts;
-}
 
 bool overlaps(std::int64_t aStart, std::int64_t aEnd, std::int64_t bStart, std::int64_t bEnd) {
   return aStart < bEnd && bStart < aEnd;
@@ -45,7 +34,7 @@ std::string names(const std::vector<std::size_t>& indices,
 }  // namespace
 
 bool isOwnNetworkAddress(std::string_view target) {
-  if (const auto a = ipv4(target)) {
+  if (const auto a = parseIpv4(target, '.')) {
     const auto& p = *a;
     return p[0] == 10 || (p[0] == 172 && p[1] >= 16 && p[1] <= 31) ||
            (p[0] == 192 && p[1] == 168) || (p[0] == 100 && p[1] >= 64 && p[1] <= 127) ||

@@ -1,6 +1,6 @@
 #include "report/log_data.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -32,20 +32,25 @@ std::string isoDate(std::int64_t day) {
 
 std::optional<std::int64_t> parseIsoDate(std::string_view text) { return parseDate(text, '-'); }
 
-std::string displayTarget(std::string_view nameTarget) {
-  std::string address;
-  int groups = 0;
-  for (std::size_t start = 0; start <= nameTarget.size(); ++groups) {
-    const std::size_t end = std::min(nameTarget.find('_', start), nameTarget.size());
-    const std::string_view group = nameTarget.substr(start, end - start);
+std::optional<std::array<int, 4>> parseIpv4(std::string_view text, char separator) {
+  std::array<int, 4> numbers{};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::size_t end = i < 3 ? text.find(separator) : text.size();
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view group = text.substr(0, end);
     const bool leadingZero = group.size() > 1 && group[0] == '0';
-    if (group.size() > 3 || !allDigits(group) || leadingZero || decimalNumber(group) > 255)
-      return std::string(nameTarget);
-    if (groups > 0) address.push_back('.');
-    address.append(group);
-    start = end + 1;
+    if (group.size() > 3 || !allDigits(group) || leadingZero) return std::nullopt;
+    numbers[i] = decimalNumber(group);
+    if (numbers[i] > 255) return std::nullopt;
+    text.remove_prefix(i < 3 ? end + 1 : end);
   }
-  return groups == 4 ? address : std::string(nameTarget);
+  return numbers;
+}
+
+std::string displayTarget(std::string_view nameTarget) {
+  std::string shown(nameTarget);
+  if (parseIpv4(nameTarget, '_')) std::replace(shown.begin(), shown.end(), '_', '.');
+  return shown;
 }
 
 LineReader::LineReader(std::FILE* file) : file_(file), buffer_(bufferSize) {}

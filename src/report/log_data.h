@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -31,6 +32,10 @@ inline std::int64_t dayOf(std::int64_t seconds) {
 inline std::size_t hourOf(std::int64_t seconds) {
   return static_cast<std::size_t>((seconds - dayOf(seconds) * 86400) / 3600);
 }
+
+/// The four numbers of an IPv4 address written in decimal with `separator`
+/// between them, or nothing. No leading zeros: ping reads "010" as octal.
+std::optional<std::array<int, 4>> parseIpv4(std::string_view text, char separator);
 
 /// The target to show: an IPv4 address back with its dots when the name
 /// can only have been one, else the name as it stands.

@@ -112,6 +112,7 @@ TEST(OwnNetwork, PrivateSharedAndLinkLocalAddresses) {
       {"223.5.5.5", false},    {"192.169.1.1", false},
       {"example.com", false},  {"10.0.0", false},
       {"10.0.0.256", false},   {"", false},
+      {"010.0.0.1", false},  // ping reads it as octal: 8.0.0.1
   };
   for (const auto& [target, own] : cases) EXPECT_EQ(isOwnNetworkAddress(target), own) << target;
 }

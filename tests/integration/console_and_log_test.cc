@@ -56,10 +56,7 @@ TEST(Session, TwoProbesThenInterruptGiveExactConsoleAndCsv) {
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
   EXPECT_EQ(withoutTimes(*csv), "Timestamp,Latency_ms\nT,23.00\nT,23.00\n");
-  char today[16];
-  const std::time_t now = std::time(nullptr);
-  std::strftime(today, sizeof today, "%Y_%m_%d", std::localtime(&now));
-  EXPECT_EQ(onlyLogFile(scratch).filename(), "ping_127_0_0_1_" + std::string(today) + ".csv");
+  EXPECT_EQ(onlyLogFile(scratch).filename(), todaysLogName());
 
   const auto records = scratch.records();
   ASSERT_EQ(records.size(), 2u);

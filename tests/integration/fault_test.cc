@@ -20,13 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string todaysLogName() {
-  char today[16];
-  const std::time_t now = std::time(nullptr);
-  std::strftime(today, sizeof today, "%Y_%m_%d", std::localtime(&now));
-  return "ping_127_0_0_1_" + std::string(today) + ".csv";
-}
-
 long long startNanoseconds(const std::string& record) {
   return std::stoll(recordField(record, "start_ns"));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -359,6 +360,13 @@ std::string recordField(const std::string& record, std::string_view field) {
   if (start == std::string::npos) return {};
   const std::size_t valueStart = start + key.size() - 1;
   return record.substr(valueStart, record.find(' ', valueStart) - valueStart);
+}
+
+std::string todaysLogName() {
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y_%m_%d", std::localtime(&now));
+  return "ping_127_0_0_1_" + std::string(today) + ".csv";
 }
 
 fs::path onlyLogFile(const Scratch& scratch) {

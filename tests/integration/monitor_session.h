@@ -120,6 +120,9 @@ std::vector<std::string> recordedArguments(const std::string& record);
 /// The value of `field=` in a fake ping record.
 std::string recordField(const std::string& record, std::string_view field);
 
+/// "ping_127_0_0_1_<today as YYYY_MM_DD>.csv", the log name of a session here today.
+std::string todaysLogName();
+
 /// The only CSV file in `work/log`, or an empty path.
 std::filesystem::path onlyLogFile(const Scratch& scratch);
 

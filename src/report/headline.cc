@@ -118,7 +118,7 @@ Headline headline(const Report& report) {
     }
   }
 
-  const std::vector<Incident> incidents = mergeIncidents(series);
+  const std::vector<Incident>& incidents = report.incidents;
   std::size_t outages = 0;
   const Outage* longest = nullptr;
   const TargetAnalysis* longestOf = nullptr;

@@ -268,7 +268,7 @@ std::string incidentSection(const Report& report) {
     series.push_back(&data.analysis);
     names.push_back(seriesName(data, report));
   }
-  std::vector<Incident> incidents = mergeIncidents(series);
+  const std::vector<Incident>& incidents = report.incidents;
   std::string html = "<h2>Incidents across targets / 跨目标中断事件 (" +
                      std::to_string(incidents.size()) + ")</h2>";
   if (incidents.empty()) return html + "<p>No outage. / 没有中断。</p>";

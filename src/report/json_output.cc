@@ -170,7 +170,7 @@ std::string renderJson(const Report& report) {
   out += "\n  ],\n  \"incidents\": [";
   std::vector<const TargetAnalysis*> series;
   for (const TargetData& data : report.targets) series.push_back(&data.analysis);
-  const std::vector<Incident> incidents = mergeIncidents(series);
+  const std::vector<Incident>& incidents = report.incidents;
   const auto indices = [&](const std::vector<std::size_t>& list) {
     std::string text = "[";
     for (std::size_t i = 0; i < list.size(); ++i) {

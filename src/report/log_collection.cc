@@ -279,9 +279,7 @@ void viewIncidents(const std::vector<Series>& series, int minOutage, Collection&
   // Bounded, so that the page stays small whatever the logs hold.
   const std::size_t maxViews =
       std::min<std::size_t>(12, 36 / std::max<std::size_t>(1, series.size()));
-  std::vector<const TargetAnalysis*> analyses;
-  for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
-  std::vector<Incident> incidents = mergeIncidents(analyses);
+  std::vector<Incident> incidents = collection.incidents;
   std::erase_if(incidents, [](const Incident& i) { return i.duration() < 60; });
   std::stable_sort(incidents.begin(), incidents.end(), [](const Incident& a, const Incident& b) {
     return a.duration() > b.duration();
@@ -335,6 +333,9 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   for (const auto& list : problems) {
     collection.problems.insert(collection.problems.end(), list.begin(), list.end());
   }
+  std::vector<const TargetAnalysis*> analyses;
+  for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
+  collection.incidents = mergeIncidents(analyses);
   viewIncidents(series, options.minOutage, collection);
   return collection;
 }

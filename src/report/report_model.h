@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/analysis.h"
+#include "report/incidents.h"
 #include "report/log_data.h"
 #include "report/timeline.h"
 
@@ -36,6 +37,7 @@ struct LogContents {
   std::vector<TargetData> targets;
   std::int64_t windowStart = 0;             // local seconds, inclusive
   std::int64_t windowEnd = 0;               // local seconds, exclusive
+  std::vector<Incident> incidents;          // outages of all targets merged where they overlap
   std::vector<IncidentView> incidentViews;  // the longest incidents of a minute or more
   std::size_t copiesSetAside = 0;           // files that were copies of others, read once
   std::vector<std::string> notLogFiles;     // files in the folders read that are no log files

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "report/incidents.h"
+#include "report/output_file.h"
 
 namespace ombrilo::report {
 namespace {
@@ -51,17 +52,17 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
       for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         std::error_code entryError;
         if (!entries->is_regular_file(entryError)) continue;
-        const auto name = parseLogFileName(entries->path().filename().string());
+        const auto name = parseLogFileName(utf8Text(entries->path().filename()));
         if (name) {
           addFile(entries->path(), *name, files);
         } else {
-          collection.notLogFiles.push_back(entries->path().string());
+          collection.notLogFiles.push_back(utf8Text(entries->path()));
         }
       }
       if (error) collection.problems.push_back(path + ": " + reason(error));
     } else if (!fs::is_regular_file(status)) {
       collection.problems.push_back(path + ": not a regular file or a directory");
-    } else if (const auto name = parseLogFileName(fs::path(path).filename().string())) {
+    } else if (const auto name = parseLogFileName(utf8Text(fs::path(path).filename()))) {
       addFile(path, *name, files);
     } else {
       collection.problems.push_back(path + ": not named ping_<target>_<YYYY_MM_DD>.csv");
@@ -82,8 +83,8 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
 
 // Whether the first `shorter.size` bytes of both files are the same.
 bool isPrefixOf(const LogFile& shorter, const LogFile& longer) {
-  std::FILE* a = std::fopen(shorter.path.string().c_str(), "rb");
-  std::FILE* b = std::fopen(longer.path.string().c_str(), "rb");
+  std::FILE* a = openFile(shorter.path, "rb");
+  std::FILE* b = openFile(longer.path, "rb");
   bool same = a != nullptr && b != nullptr;
   char bufferA[65536];
   char bufferB[65536];
@@ -104,7 +105,7 @@ bool isPrefixOf(const LogFile& shorter, const LogFile& longer) {
 // watching the same target, whose series then stay apart, folder by folder.
 std::vector<Series> formSeries(std::vector<LogFile>& files, Collection& collection) {
   std::map<std::string, std::vector<LogFile*>> byName;
-  for (LogFile& file : files) byName[file.path.filename().string()].push_back(&file);
+  for (LogFile& file : files) byName[utf8Text(file.path.filename())].push_back(&file);
   std::set<const LogFile*> setAside;
   std::set<std::string> splitTargets;
   for (auto& [name, group] : byName) {
@@ -128,8 +129,9 @@ std::vector<Series> formSeries(std::vector<LogFile>& files, Collection& collecti
   std::map<std::pair<std::string, std::string>, Series> series;
   for (const LogFile& file : files) {
     if (setAside.count(&file)) continue;
-    const std::string folder =
-        splitTargets.count(file.name.target) ? file.path.parent_path().generic_string() : "";
+    const std::string folder = splitTargets.count(file.name.target)
+                                   ? utf8Text(file.path.parent_path().generic_u8string())
+                                   : "";
     Series& s = series[{file.name.target, folder}];
     s.nameTarget = file.name.target;
     s.folder = folder;
@@ -147,9 +149,9 @@ std::vector<Series> formSeries(std::vector<LogFile>& files, Collection& collecti
 // Reads one file a buffer at a time; probes go to `sink`. False if it could not be read.
 bool readFile(const LogFile& file, std::size_t& unparsed,
               const std::function<void(const Probe&)>& sink, std::string& problem) {
-  std::FILE* stream = std::fopen(file.path.string().c_str(), "rb");
+  std::FILE* stream = openFile(file.path, "rb");
   if (stream == nullptr) {
-    problem = file.path.string() + ": " + std::strerror(errno);
+    problem = utf8Text(file.path) + ": " + std::strerror(errno);
     return false;
   }
   LineReader reader(stream);
@@ -160,7 +162,7 @@ bool readFile(const LogFile& file, std::size_t& unparsed,
     if (const auto probe = parser.line(line, whole)) sink(*probe);
   }
   unparsed += parser.unparsed();
-  if (reader.failed()) problem = file.path.string() + ": read error";
+  if (reader.failed()) problem = utf8Text(file.path) + ": read error";
   std::fclose(stream);
   return !reader.failed();
 }

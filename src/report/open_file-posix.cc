@@ -9,6 +9,10 @@ extern char** environ;
 
 namespace ombrilo::report {
 
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
 std::string openWithSystem(const std::filesystem::path& path) {
   const std::string file = path.string();
   char program[] = "xdg-open";

@@ -26,22 +26,27 @@ std::string outputConflict(const std::vector<fs::path>& outputs,
     for (const fs::path& input : inputs) {
       std::error_code error;
       if (output == comparable(input) || fs::equivalent(outputs[i], input, error)) {
-        return outputs[i].string() + " is one of the log files read; it would be overwritten";
+        return utf8Text(outputs[i]) + " is one of the log files read; it would be overwritten";
       }
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (output == comparable(outputs[j])) {
-        return "--out and --json both name " + outputs[i].string();
+        return "--out and --json both name " + utf8Text(outputs[i]);
       }
     }
   }
   return {};
 }
 
+std::string utf8Text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
 std::string replaceFile(const fs::path& path, std::string_view content) {
-  const fs::path temporary =
-      path.string() + ".tmp-" + std::to_string(std::random_device{}() % 1000000);
-  std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
+  fs::path temporary = path;
+  temporary += ".tmp-" + std::to_string(std::random_device{}() % 1000000);
+  std::FILE* file = openFile(temporary, "wb");
   if (file == nullptr) return std::strerror(errno);
   const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
   const int writeError = errno;

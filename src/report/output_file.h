@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ std::string outputConflict(const std::vector<std::filesystem::path>& outputs,
 /// `path`: a failed run leaves the old file as it was. Returns the reason on
 /// failure, else an empty text.
 std::string replaceFile(const std::filesystem::path& path, std::string_view content);
+
+/// std::fopen by path, whatever characters the path holds: on Windows not
+/// through the ANSI code page, which lacks most of them.
+std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+/// A path as UTF-8, for the page, the JSON and the console.
+std::string utf8Text(const std::filesystem::path& path);
 
 /// Opens `path` with the system's handler for it (the default browser for a
 /// page); returns the reason on failure, else an empty text.

@@ -212,6 +212,7 @@ int run(const Options& options) {
     return 2;
   }
 
+  const bool allRead = collection.problems.empty();
   Report report;
   static_cast<LogContents&>(report) = std::move(collection);
   report.minOutage = options.collect.minOutage;
@@ -244,7 +245,7 @@ int run(const Options& options) {
                    openError.c_str());
     }
   }
-  return collection.problems.empty() ? 0 : 1;
+  return allRead ? 0 : 1;
 }
 
 }  // namespace

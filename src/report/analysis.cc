@@ -39,15 +39,7 @@ SeriesAccumulator::SeriesAccumulator(std::int64_t from, std::int64_t to, int col
       to_(to),
       windowEdges_(windowEdges),
       minOutage_(std::max(minOutage, 1)),
-      columns_(static_cast<std::size_t>(std::max(columns, 0))) {}
-
-void SeriesAccumulator::closeColumn() {
-  if (columnValues_.empty()) return;
-  const auto middle = columnValues_.begin() + static_cast<std::ptrdiff_t>(columnValues_.size() / 2);
-  std::nth_element(columnValues_.begin(), middle, columnValues_.end());
-  columns_[openColumn_].median = static_cast<float>(*middle);
-  columnValues_.clear();
-}
+      timeline_(from, to, columns) {}
 
 DayFigures* SeriesAccumulator::dayFigures(std::int64_t time) {
   const std::int64_t day = dayOf(time);
@@ -158,27 +150,10 @@ void SeriesAccumulator::add(const Probe& probe) {
     r.latency->min = std::min(r.latency->min, probe.latency);
     r.latency->max = std::max(r.latency->max, probe.latency);
   }
-
-  if (columns_.empty() || probe.time < from_ || probe.time >= to_) return;
-  const auto index = static_cast<std::size_t>(
-      (probe.time - from_) * static_cast<std::int64_t>(columns_.size()) / (to_ - from_));
-  if (index != openColumn_) {
-    closeColumn();
-    openColumn_ = index;
-  }
-  TimelineColumn& column = columns_[index];
-  const auto value = static_cast<float>(probe.latency);
-  if (!probe.lost()) {
-    column.min = column.answered() ? std::min(column.min, value) : value;
-    column.max = column.answered() ? std::max(column.max, value) : value;
-    columnValues_.push_back(probe.latency);
-  }
-  ++column.probes;
-  if (probe.lost()) ++column.lost;
+  timeline_.add(probe);
 }
 
 TargetAnalysis SeriesAccumulator::finish(std::string target) {
-  closeColumn();
   closeRun();
   closeDay();
   TargetAnalysis r = std::move(result_);

@@ -125,10 +125,10 @@ class SeriesAccumulator {
 
   void add(const Probe& probe);
   TargetAnalysis finish(std::string target);
-  std::vector<TimelineColumn>& columns() { return columns_; }
+  /// The pixel columns, once `finish` has run.
+  std::vector<TimelineColumn> takeTimeline() { return timeline_.finish(); }
 
  private:
-  void closeColumn();
   void closeRun();
   DayFigures* dayFigures(std::int64_t time);
   void closeDay();
@@ -150,9 +150,7 @@ class SeriesAccumulator {
   std::optional<double> previousAnswer_;
   std::optional<std::int64_t> previousTime_;
   std::optional<Outage> outage_;
-  std::vector<TimelineColumn> columns_;
-  std::size_t openColumn_ = 0;
-  std::vector<double> columnValues_;  // answers of the open column, for its median
+  TimelineBuilder timeline_;
 };
 
 /// Everything the page and the JSON show for one target; `probes` in time order.

@@ -223,17 +223,23 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
   collection.windowEnd = end;
 }
 
-// One series' files in date order through one accumulator. Lines out of time
-// order within a file (a clock set back) are put in order; a line of the next
-// day at the end of a file waits for that day's lines.
-TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, int minOutage,
-                      int columns, std::vector<std::string>& problems,
-                      const std::function<void()>& fileDone) {
+// A stretch of local time [from, to) to read a series for.
+struct Span {
+  std::int64_t from, to;
+};
+
+// Hands `sink` the probes of one series that fall in any of `spans`, in time
+// order, reading each file that may hold some once. Lines out of time order
+// within a file (a clock set back) are put in order; a line of the next day
+// at the end of a file waits for that day's lines.
+void streamSeries(const Series& series, const std::vector<Span>& spans, TargetData& counts,
+                  std::vector<std::string>& problems, const std::function<void()>& fileDone,
+                  const std::function<void(const Probe&)>& sink) {
   constexpr std::size_t batchLimit = 1 << 20;
-  TargetData data;
-  data.nameTarget = series.nameTarget;
-  data.folder = series.folder;
-  SeriesAccumulator accumulator(from, to, columns, true, minOutage);
+  const auto inSpans = [&](std::int64_t time) {
+    return std::any_of(spans.begin(), spans.end(),
+                       [&](const Span& s) { return time >= s.from && time < s.to; });
+  };
   std::vector<Probe> batch;
   std::vector<Probe> nextDay;
   const auto feed = [&](std::int64_t upTo) {
@@ -244,21 +250,24 @@ TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, 
     for (const Probe& probe : batch) {
       if (probe.time >= upTo) {
         nextDay.push_back(probe);
-      } else if (probe.time >= from && probe.time < to) {
-        accumulator.add(probe);
+      } else if (inSpans(probe.time)) {
+        sink(probe);
       }
     }
     batch.clear();
   };
   for (const LogFile* file : series.files) {
-    // The file of the day before the window may end with a probe of its first day.
-    if (file->name.day * 86400 >= to || (file->name.day + 2) * 86400 <= from) continue;
+    // The file of the day before a span may end with a probe of its first day.
+    const bool wanted = std::any_of(spans.begin(), spans.end(), [&](const Span& s) {
+      return file->name.day * 86400 < s.to && (file->name.day + 2) * 86400 > s.from;
+    });
+    if (!wanted) continue;
     batch.swap(nextDay);
     const std::int64_t nextDayStart = (file->name.day + 1) * 86400;
     std::string problem;
-    ++data.files;
+    ++counts.files;
     readFile(
-        *file, data.unparsedLines,
+        *file, counts.unparsedLines,
         [&](const Probe& probe) {
           batch.push_back(probe);
           if (batch.size() >= batchLimit) feed(nextDayStart);
@@ -270,14 +279,26 @@ TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, 
   }
   batch.swap(nextDay);
   feed(INT64_MAX);
+}
+
+// One series through one accumulator over the window.
+TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, int minOutage,
+                      std::vector<std::string>& problems, const std::function<void()>& fileDone) {
+  TargetData data;
+  data.nameTarget = series.nameTarget;
+  data.folder = series.folder;
+  SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage);
+  streamSeries(series, {{from, to}}, data, problems, fileDone,
+               [&](const Probe& probe) { accumulator.add(probe); });
   data.analysis = accumulator.finish(displayTarget(series.nameTarget));
-  data.timeline = std::move(accumulator.columns());
+  data.timeline = accumulator.takeTimeline();
   return data;
 }
 
 // The longest incidents of a minute or more, each with every series' timeline
-// from an hour before to an hour after: their days' files are read again.
-void viewIncidents(const std::vector<Series>& series, int minOutage, Collection& collection) {
+// from an hour before to an hour after: the files of their days are read
+// again, once for all of them.
+void viewIncidents(const std::vector<Series>& series, Collection& collection) {
   // Bounded, so that the page stays small whatever the logs hold.
   const std::size_t maxViews =
       std::min<std::size_t>(12, 36 / std::max<std::size_t>(1, series.size()));
@@ -289,14 +310,26 @@ void viewIncidents(const std::vector<Series>& series, int minOutage, Collection&
   if (incidents.size() > maxViews) incidents.resize(maxViews);
   std::sort(incidents.begin(), incidents.end(),
             [](const Incident& a, const Incident& b) { return a.start < b.start; });
+  std::vector<Span> spans;
   for (const Incident& incident : incidents) {
-    IncidentView view{incident.start, incident.end, incident.start - 3600, incident.end + 3600, {}};
-    for (const Series& s : series) {
-      std::vector<std::string> ignored;  // reported on the first reading already
-      view.timelines.push_back(
-          readSeries(s, view.from, view.to, minOutage, incidentColumns, ignored, [] {}).timeline);
+    spans.push_back({incident.start - 3600, incident.end + 3600});
+    collection.incidentViews.push_back(
+        {incident.start, incident.end, spans.back().from, spans.back().to, {}});
+  }
+  if (spans.empty()) return;
+  for (const Series& s : series) {
+    std::vector<TimelineBuilder> builders;
+    for (const Span& span : spans) builders.emplace_back(span.from, span.to, incidentColumns);
+    TargetData counts;                 // counted on the first reading already
+    std::vector<std::string> ignored;  // reported on the first reading already
+    streamSeries(
+        s, spans, counts, ignored, [] {},
+        [&](const Probe& probe) {
+          for (TimelineBuilder& builder : builders) builder.add(probe);
+        });
+    for (std::size_t v = 0; v < builders.size(); ++v) {
+      collection.incidentViews[v].timelines.push_back(builders[v].finish());
     }
-    collection.incidentViews.push_back(std::move(view));
   }
 }
 
@@ -322,7 +355,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
       collection.targets[i] = readSeries(series[i], collection.windowStart, collection.windowEnd,
-                                         options.minOutage, timelineColumns, problems[i], fileDone);
+                                         options.minOutage, problems[i], fileDone);
     }
   };
   const unsigned threads = std::clamp<unsigned>(
@@ -338,7 +371,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   std::vector<const TargetAnalysis*> analyses;
   for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
   collection.incidents = mergeIncidents(analyses);
-  viewIncidents(series, options.minOutage, collection);
+  viewIncidents(series, collection);
   return collection;
 }
 

@@ -15,6 +15,24 @@ struct TimelineColumn {
   bool answered() const { return probes > lost; }
 };
 
+/// Spreads probes, one at a time in time order, over `columns` pixel columns
+/// of [from, to); probes outside it are left out.
+class TimelineBuilder {
+ public:
+  TimelineBuilder(std::int64_t from, std::int64_t to, int columns);
+  void add(const Probe& probe);
+  /// The columns; the builder is spent.
+  std::vector<TimelineColumn> finish();
+
+ private:
+  void closeColumn();
+
+  std::int64_t from_, to_;
+  std::vector<TimelineColumn> columns_;
+  std::size_t openColumn_ = 0;
+  std::vector<double> columnValues_;  // answers of the open column, for its median
+};
+
 /// Spreads the probes (in time order) of [from, to) over `columns` columns.
 std::vector<TimelineColumn> downsample(const std::vector<Probe>& probes, std::int64_t from,
                                        std::int64_t to, int columns);

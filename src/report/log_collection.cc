@@ -319,6 +319,7 @@ void viewIncidents(const std::vector<Series>& series, Collection& collection) {
   if (spans.empty()) return;
   for (const Series& s : series) {
     std::vector<TimelineBuilder> builders;
+    builders.reserve(spans.size());
     for (const Span& span : spans) builders.emplace_back(span.from, span.to, incidentColumns);
     TargetData counts;                 // counted on the first reading already
     std::vector<std::string> ignored;  // reported on the first reading already

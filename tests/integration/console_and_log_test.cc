@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "integration/monitor_session.h"
 
@@ -183,15 +184,22 @@ std::string zoneWithMidnightIn(int seconds) {
 }
 
 TEST(Log, LocalMidnightStartsANewFileWithItsOwnHeader) {
-  Scratch scratch;
-  MonitorSession session(scratch,
-                         {.arguments = {"127.0.0.1"}, .environment = {zoneWithMidnightIn(5)}});
-  ASSERT_TRUE(session.waitFor("PASS", 2));
-  session.signal(SIGINT);
-  ASSERT_TRUE(session.waitForReport());
+  // Midnight falls between the first probe (3 s after the start) and the
+  // second (6 s) unless the start itself is slow, as on a loaded machine
+  // under the sanitizers: then the session is run again.
+  std::optional<Scratch> scratch;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    scratch.emplace();
+    MonitorSession session(*scratch,
+                           {.arguments = {"127.0.0.1"}, .environment = {zoneWithMidnightIn(5)}});
+    ASSERT_TRUE(session.waitFor("PASS", 2));
+    session.signal(SIGINT);
+    ASSERT_TRUE(session.waitForReport());
+    if (session.output().find("[23:59:") != std::string::npos) break;
+  }
 
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(scratch.work() / "log")) {
+  for (const auto& entry : std::filesystem::directory_iterator(scratch->work() / "log")) {
     files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pings, Hanging,
     ::testing::Values(HangCase{"NeverExits", "FAKE_PING_HANG=1", "FAIL / 超时 ❌\n", ""},
                       HangCase{"GrandchildHoldsThePipe", "FAKE_PING_GRANDCHILD=1", "PASS: 23ms\n",
-                               "SS"}),
+                               "LL"}),
     [](const auto& row) { return row.param.name; });
 
 TEST(Fault, AFifoWhereTheLogShouldBeNeverBlocks) {

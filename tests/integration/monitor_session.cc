@@ -255,7 +255,7 @@ std::string MonitorSession::othersInGroup() const {
     pid_t group = 0;
     fields >> state >> parent >> group;
     const pid_t process = std::stoi(name);
-    if (group == group_ && process != pid_) others += state;
+    if (group == group_ && process != pid_) others += state == "Z" ? 'Z' : 'L';
   }
   return others;
 }

@@ -74,8 +74,9 @@ class MonitorSession {
   bool waitForReport(std::chrono::milliseconds timeout = 15s);
   /// Closes our end of its standard output, as `| head` does once it has enough.
   void closeOutput();
-  /// The states ('S', 'Z', ...) of the processes in its process group other
-  /// than itself: a ping it left running, a zombie, a grandchild.
+  /// One letter for each process in its process group other than itself: 'Z'
+  /// for a zombie, 'L' for a live one (a ping it left running, a grandchild),
+  /// whether it happens to be sleeping or running at that moment.
   std::string othersInGroup() const;
 
   const std::string& output() const { return output_; }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,9 +83,17 @@ bool AppendFile::endsWithNewline() const {
 bool AppendFile::isAt(const std::string& path) const {
   struct stat open {};
   struct stat named {};
-  return ::fstat(static_cast<int>(handle_), &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  if (::lstat(path.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return ::fstat(static_cast<int>(handle_), &open) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
 }
+
+void AppendFile::lock() {
+  while (::flock(static_cast<int>(handle_), LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+void AppendFile::unlock() { ::flock(static_cast<int>(handle_), LOCK_UN); }
 
 namespace {
 

@@ -83,6 +83,29 @@ bool AppendFile::endsWithNewline() const {
 // The file cannot be deleted or renamed while we hold it (see open).
 bool AppendFile::isAt(const std::string&) const { return true; }
 
+namespace {
+
+// Windows locks are mandatory: a lock on the data would stop the report, or
+// a viewer, from reading it. A byte far beyond any log's end serves instead.
+OVERLAPPED lockedByte() {
+  OVERLAPPED at{};
+  at.Offset = 0;
+  at.OffsetHigh = 0x7FFFFFFF;
+  return at;
+}
+
+}  // namespace
+
+void AppendFile::lock() {
+  OVERLAPPED at = lockedByte();
+  LockFileEx(asHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+}
+
+void AppendFile::unlock() {
+  OVERLAPPED at = lockedByte();
+  UnlockFileEx(asHandle(handle_), 0, 1, 0, &at);
+}
+
 bool AppendFile::append(std::string_view bytes, std::string& error) {
   DWORD written = 0;
   const bool ok = WriteFile(asHandle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()),

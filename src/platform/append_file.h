@@ -30,13 +30,31 @@ class AppendFile {
   /// when it cannot be read.
   bool endsWithNewline() const;
   /// Whether `path` still names this file (it was not deleted, renamed or
-  /// replaced since it was opened).
+  /// replaced since it was opened). A path that cannot be checked (its
+  /// directory lost its permissions) counts as still naming it, so that the
+  /// lines go on into the file that is open.
   bool isAt(const std::string& path) const;
   /// Writes `bytes` in one system call; on failure, or when it fell short,
   /// nothing of them stays in the file and `error` holds the reason.
   bool append(std::string_view bytes, std::string& error);
 
+  /// Holds the file's advisory lock, which every monitor takes before it
+  /// looks at the file's end and writes: two monitors of one target then
+  /// never both write a header. A lock that cannot be had is done without.
+  class Lock {
+   public:
+    explicit Lock(AppendFile& file) : file_(file) { file_.lock(); }
+    ~Lock() { file_.unlock(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    AppendFile& file_;
+  };
+
  private:
+  void lock();
+  void unlock();
   explicit AppendFile(std::intptr_t handle) : handle_(handle) {}
   void close();
 

@@ -7,49 +7,63 @@
 
 namespace ombrilo {
 
+StampedProbe stampProbe(const std::function<LocalTime()>& clock, double latency, bool isSuccess) {
+  StampedProbe probe{clock(), latency, isSuccess};
+  const LocalTime later = clock();
+  probe.stamp.hour = later.hour;
+  probe.stamp.minute = later.minute;
+  probe.stamp.second = later.second;
+  return probe;
+}
+
 csvLogger::csvLogger(std::string targetHost, Clock clock, Printer print)
     : target(std::move(targetHost)), clock_(std::move(clock)), print_(std::move(print)) {
   if (!print_) print_ = writeOut;
 }
 
 void csvLogger::Log(double latency, bool isSuccess) {
-  const std::string today = dateStamp(clock_());
+  write(stampProbe(clock_, latency, isSuccess));
+}
+
+void csvLogger::write(const StampedProbe& probe) {
+  const std::string day = dateStamp(probe.stamp);
   // A file deleted, renamed or replaced behind our back would swallow the line.
-  if ((today != currentDate || !activeFile || !activeFile->isAt(activePath_)) && !openDay(today)) {
+  if ((day != currentDate || !activeFile || !activeFile->isAt(activePath_)) && !openDay(day)) {
     return;
   }
+  const std::string line = csvLine(timeOfDay(probe.stamp), probe.latency, probe.isSuccess);
+  // Another monitor of the same target may write to this file too: the
+  // header goes only into an empty file, and a line that a crash left
+  // unfinished is ended first, both decided under the file's lock.
+  const AppendFile::Lock lock(*activeFile);
   std::string bytes;
-  // A file left empty (its header could not be written) gets it now; a line
-  // that an earlier run left unfinished is ended, so that ours stands on its own.
   if (activeFile->size() == 0u) {
     bytes = csvHeader;
-  } else if (lineUnfinished_) {
+  } else if (!activeFile->endsWithNewline()) {
     bytes = "\n";
   }
-  bytes += csvLine(timeOfDay(clock_()), latency, isSuccess);
+  bytes += line;
   std::string error;
-  if (activeFile->append(bytes, error)) {
-    lineUnfinished_ = false;
-  } else {
+  if (!activeFile->append(bytes, error)) {
     print_("Error writing log file: " + activePath_ + ": " + error + "\n");
   }
 }
 
-bool csvLogger::openDay(const std::string& today) {
+std::string csvLogger::pathOf(std::string_view date) const {
+  return pathInDirectory(logDirectory, logFileName(target, date, fileNamesFollowWindowsRules()));
+}
+
+bool csvLogger::openDay(const std::string& day) {
   activeFile.reset();
   createDirectory(std::string(logDirectory));
   std::string error;
-  activePath_ =
-      pathInDirectory(logDirectory, logFileName(target, today, fileNamesFollowWindowsRules()));
+  activePath_ = pathOf(day);
   activeFile = AppendFile::open(activePath_, error);
   if (!activeFile) {
     print_("Error opening log file: " + error + "\n");
     return false;
   }
-  currentDate = today;
-  // Our own lines are always whole (a short write is taken back), so only
-  // what was there before can lack its line feed.
-  lineUnfinished_ = !activeFile->endsWithNewline();
+  currentDate = day;
   return true;
 }
 

@@ -1,10 +1,6 @@
 #include "records/stats.h"
 
-#include <chrono>
-#include <thread>
-
 #include "common/text_format.h"
-#include "platform/console.h"
 
 namespace ombrilo {
 
@@ -31,12 +27,6 @@ std::string reportText(std::string_view target, const stats& s) {
   text.append("====================================================\n");
   text.append("Done. 5s exiting...\n");
   return text;
-}
-
-void printReport(std::string_view target, const stats& s) {
-  writeOut(reportText(target, s));
-  // Stop requests are still subscribed, so nothing cuts this pause short.
-  std::this_thread::sleep_for(std::chrono::seconds(5));
 }
 
 }  // namespace ombrilo

@@ -20,7 +20,4 @@ void countAnswer(stats& s, double latency);
 /// The statistics report, from its two leading empty lines to "Done. 5s exiting...".
 std::string reportText(std::string_view target, const stats& s);
 
-/// Prints the report, then holds the program for 5 seconds.
-void printReport(std::string_view target, const stats& s);
-
 }  // namespace ombrilo

@@ -42,4 +42,16 @@ std::string failLine(std::string_view timeOfDay) {
   return line;
 }
 
+std::string linesNotShownLine(std::size_t count) {
+  const std::string number = std::to_string(count);
+  return "[...] " + number + " lines not shown / " + number + " 行未显示\n";
+}
+
+std::string linesNotWrittenLine(std::string_view path, std::size_t count) {
+  std::string line = "Error writing log file: ";
+  line.append(path).append(": the disk did not answer; ").append(std::to_string(count));
+  line.append(count == 1 ? " probe" : " probes").append(" not written\n");
+  return line;
+}
+
 }  // namespace ombrilo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,9 @@ std::string promptText();
 std::string monitoringHeader(std::string_view targetHost);
 std::string passLine(std::string_view timeOfDay, double latency);
 std::string failLine(std::string_view timeOfDay);
+/// Said when the console reads again after lines had to be dropped for it.
+std::string linesNotShownLine(std::size_t count);
+/// Said at exit when the log's disk still had not answered.
+std::string linesNotWrittenLine(std::string_view path, std::size_t count);
 
 }  // namespace ombrilo

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -6,10 +7,10 @@
 #include "platform/console.h"
 #include "platform/stop_requests.h"
 #include "probe/ping_probe.h"
-#include "records/csv_logger.h"
 #include "records/stats.h"
 #include "run/console_texts.h"
 #include "run/monitor_loop.h"
+#include "run/monitor_outputs.h"
 #include "run/target.h"
 
 using namespace ombrilo;
@@ -31,26 +32,30 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = commandLineArguments(argc, argv);
   const std::string rawTarget = arguments.empty() ? askForTarget() : arguments.front();
   const std::string targetHost(normaliseTarget(rawTarget));
-  csvLogger logger(targetHost);
   writeOut(monitoringHeader(targetHost));
 
   subscribeStopRequests();
+  // From here on the console and the disk are written by threads of their
+  // own: neither a console that stopped reading nor a frozen disk holds up a
+  // probe or the answer to a stop request.
+  MonitorOutputs outputs(writeOut, targetHost);
   const PingProbe probe;
-  runMonitoringLoop(
-      {
-          .waitForStopRequest = waitForStopRequest,
-          .probe =
-              [&](MonitorWorld::TimePoint deadline) {
-                return probe.pingOnce(targetHost, deadline);
-              },
-          .now = TickSchedule::Clock::now,
-          .localClock = localNow,
-          .print = writeOut,
-      },
-      logger, s);
+  runMonitoringLoop({
+                        .waitForStopRequest = waitForStopRequest,
+                        .probe =
+                            [&](MonitorWorld::TimePoint deadline) {
+                              return probe.pingOnce(targetHost, deadline);
+                            },
+                        .now = TickSchedule::Clock::now,
+                        .localClock = localNow,
+                        .print = [&](std::string_view line) { outputs.print(line); },
+                        .log = [&](const StampedProbe& line) { outputs.log(line); },
+                    },
+                    s);
 
-  logger.close();
-  printReport(targetHost, s);
+  const bool outputsFinished = printReport(targetHost, s, outputs);
   shutdownFinished();
+  // An output that never answered still holds a thread: end without it.
+  if (!outputsFinished) std::_Exit(0);
   return 0;
 }

@@ -4,7 +4,7 @@
 
 namespace ombrilo {
 
-void runMonitoringLoop(const MonitorWorld& world, csvLogger& logger, stats& s) {
+void runMonitoringLoop(const MonitorWorld& world, stats& s) {
   TickSchedule ticker(world.now(), probeInterval);
   while (!world.waitForStopRequest(ticker.nextTick())) {
     ticker.takeTick(world.now());
@@ -12,10 +12,10 @@ void runMonitoringLoop(const MonitorWorld& world, csvLogger& logger, stats& s) {
     const ProbeOutcome outcome = world.probe(ticker.nextTick());
     if (outcome.isSuccess) {
       countAnswer(s, outcome.latency);
-      logger.Log(outcome.latency, true);
+      world.log(stampProbe(world.localClock, outcome.latency, true));
       world.print(passLine(timeOfDay(world.localClock()), outcome.latency));
     } else {
-      logger.Log(0, false);
+      world.log(stampProbe(world.localClock, 0, false));
       world.print(failLine(timeOfDay(world.localClock())));
     }
   }

@@ -22,12 +22,15 @@ struct MonitorWorld {
   std::function<ProbeOutcome(TimePoint deadline)> probe;
   std::function<TimePoint()> now;
   std::function<LocalTime()> localClock;
+  /// Hands a line to the console; it never waits for the console to take it.
   std::function<void(std::string_view)> print;
+  /// Hands a probe to the log; it never waits for the disk.
+  std::function<void(const StampedProbe&)> log;
 };
 
 /// Probes every `probeInterval` on a fixed grid until a stop request: one
 /// result line and one log line per probe. A probe never runs past the next
 /// grid point; a tick missed while the process was held up runs at once.
-void runMonitoringLoop(const MonitorWorld& world, csvLogger& logger, stats& s);
+void runMonitoringLoop(const MonitorWorld& world, stats& s);
 
 }  // namespace ombrilo

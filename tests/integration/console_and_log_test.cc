@@ -114,7 +114,7 @@ TEST(PromptAnswer, WithANulByteFailsEveryProbe) {
   session.signal(SIGINT);
   ASSERT_TRUE(session.waitForReport());
   EXPECT_TRUE(scratch.records().empty());
-  EXPECT_NE(withoutStamps(session.output()).find(": Invalid argument\n[T] FAIL"), std::string::npos)
+  EXPECT_NE(withoutStamps(session.output()).find(": Invalid argument\n"), std::string::npos)
       << withoutStamps(session.output());
   EXPECT_TRUE(std::filesystem::is_empty(scratch.work() / "log"));
 }
@@ -167,8 +167,11 @@ TEST(Log, UnusableDirectoryReportsOncePerProbeAndMonitoringGoesOn) {
   session.signal(SIGINT);
   ASSERT_TRUE(session.waitForReport());
   const std::string output = withoutStamps(session.output());
-  EXPECT_EQ(occurrences(output, ".csv: Not a directory\n[T] PASS: 23ms\n"), 2) << output;
-  EXPECT_EQ(occurrences(output, "Error opening log file: open log/ping_127_0_0_1_"), 2) << output;
+  EXPECT_EQ(occurrences(output, "Error opening log file: open log/" + todaysLogName() +
+                                    ": Not a directory\n"),
+            2)
+      << output;
+  EXPECT_EQ(occurrences(output, "[T] PASS: 23ms\n"), 2) << output;
 }
 
 // A time zone whose midnight falls between the first and the second probe.

@@ -71,10 +71,10 @@ TEST(Fault, AFifoWhereTheLogShouldBeNeverBlocks) {
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
   session.signal(SIGINT);
   ASSERT_TRUE(session.waitForReport(2s));
-  EXPECT_NE(withoutStamps(session.output())
-                .find("Error opening log file: open log/" + todaysLogName() +
-                      ": not a regular file\n[T] PASS: 23ms\n"),
-            std::string::npos)
+  EXPECT_NE(
+      withoutStamps(session.output())
+          .find("Error opening log file: open log/" + todaysLogName() + ": not a regular file\n"),
+      std::string::npos)
       << session.output();
 }
 
@@ -85,10 +85,9 @@ TEST(Fault, FileSizeLimitIsReportedAndNothingBrokenIsLeft) {
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 2));
   session.signal(SIGINT);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));
-  EXPECT_EQ(
-      occurrences(withoutStamps(session.output()),
-                  "Error writing log file: log/" + todaysLogName() + ": File too large\n[T] PASS"),
-      1);
+  EXPECT_EQ(occurrences(withoutStamps(session.output()),
+                        "Error writing log file: log/" + todaysLogName() + ": File too large\n"),
+            1);
   EXPECT_NE(session.output().find("Sent=2, Recv=2, Loss=0.0%"), std::string::npos);
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);

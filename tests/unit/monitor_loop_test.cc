@@ -75,8 +75,9 @@ class SimulatedMonitor {
         .now = [&] { return now; },
         .localClock = local,
         .print = [&](std::string_view text) { result.console += text; },
+        .log = [&](const StampedProbe& probe) { logger.write(probe); },
     };
-    runMonitoringLoop(world, logger, result.counts);
+    runMonitoringLoop(world, result.counts);
     logger.close();
     result.stoppedAt = ms(now);
     std::ifstream file("log/ping_127_0_0_1_2026_12_14.csv", std::ios::binary);

@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds lastWordTime{500};
 }  // namespace
 
 MonitorOutputs::MonitorOutputs(std::function<void(std::string_view)> writeConsole,
-                               std::string targetHost, csvLogger::Clock localClock)
+                               std::string targetHost, csvLogger::Clock localClock,
+                               std::function<void()> awaitDisk)
     : writeConsole_(std::move(writeConsole)),
       console_({.write = [this](const ConsoleText& line) { writeConsole_(line.text); },
                 .dropped = [this](std::size_t count,
@@ -33,7 +34,11 @@ MonitorOutputs::MonitorOutputs(std::function<void(std::string_view)> writeConsol
                consoleBacklog),
       logger_(std::move(targetHost), std::move(localClock),
               [this](std::string_view line) { print(line); }),
-      log_({.write = [this](const StampedProbe& probe) { logger_.write(probe); },
+      log_({.write =
+                [this, awaitDisk = std::move(awaitDisk)](const StampedProbe& probe) {
+                  if (awaitDisk) awaitDisk();
+                  logger_.write(probe);
+                },
             .dropped =
                 [this](std::size_t count, const StampedProbe& next) {
                   print(linesNotWrittenLine(logger_.pathOf(dateStamp(next.stamp)), count));
@@ -54,7 +59,7 @@ void MonitorOutputs::print(std::string_view line) {
 }
 
 void MonitorOutputs::printAlways(std::string text) {
-  console_.push({std::move(text), false, log_.pushed(), Clock::now() + logLeadTime});
+  console_.push({std::move(text), false, 0, Clock::now()});
 }
 
 void MonitorOutputs::log(const StampedProbe& probe) { log_.push(probe); }

@@ -28,8 +28,10 @@ class MonitorOutputs {
  public:
   using Clock = std::chrono::steady_clock;
 
+  /// `awaitDisk`, called before each log line is written, stands in tests
+  /// for a disk that is slow to answer.
   MonitorOutputs(std::function<void(std::string_view)> writeConsole, std::string targetHost,
-                 csvLogger::Clock localClock = localNow);
+                 csvLogger::Clock localClock = localNow, std::function<void()> awaitDisk = nullptr);
   /// Waits for both outputs: only for outputs that answer.
   ~MonitorOutputs();
   MonitorOutputs(const MonitorOutputs&) = delete;
@@ -40,7 +42,8 @@ class MonitorOutputs {
   /// half a second after it came, whichever is first: when the disk answers,
   /// the console never shows a probe that the log does not hold.
   void print(std::string_view line);
-  /// A text that is never dropped (the report).
+  /// A text that is never dropped and waits for nothing but the console (the
+  /// report, the last word on the log).
   void printAlways(std::string text);
   void log(const StampedProbe& probe);
 

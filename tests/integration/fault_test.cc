@@ -159,6 +159,30 @@ TEST(Fault, LogDirectoryWithoutWritePermission) {
   EXPECT_TRUE(fs::is_empty(scratch.work() / "log"));
 }
 
+// A log directory that loses its permissions while the file is open (chmod
+// 000): the path can no longer be checked, and the lines go on into the file.
+TEST(Fault, LogDirectoryThatLosesItsPermissionsKeepsTheOpenFile) {
+  const uid_t nobody = 65534;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the monitor as another user";
+  const auto base = temporaryDirectoryForAnyUser();
+  if (!base) GTEST_SKIP() << "needs a temporary directory that other users can enter";
+  Scratch scratch(*base);
+  fs::permissions(scratch.root, fs::perms::all);
+  fs::permissions(scratch.work(), fs::perms::all);
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .user = nobody});
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n")) << session.output() << session.errors();
+  const fs::path log = scratch.work() / "log";
+  fs::permissions(log, fs::perms::none);
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 3));
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  fs::permissions(log, fs::perms::owner_all);
+  EXPECT_EQ(session.output().find("Error"), std::string::npos) << session.output();
+  const auto csv = readFile(log / todaysLogName());
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(withoutTimes(*csv), "Timestamp,Latency_ms\nT,23.00\nT,23.00\nT,23.00\n");
+}
+
 // Killed where it matters, each time restarted on the same day: while ping
 // runs, right after a line was written, and during the final pause. The log
 // keeps one header, whole lines, and a line for every probe the console reported.

@@ -85,10 +85,26 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int terminal = -1;
+  std::string terminalName;
+  if (options.onTerminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+      throw std::runtime_error("posix_openpt failed");
+    }
+    terminalName = ptsname(terminal);
+  }
   std::vector<std::string> environment = {
       "PATH=" + (options.searchPath.empty() ? scratch.bin().string() : options.searchPath),
       "FAKE_PING_RECORD=" + scratch.recordFile().string()};
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  if (!options.preload.empty()) {
+    std::string preload = "LD_PRELOAD=";
+    for (const std::string& library : options.preload) preload += library + " ";
+    environment.push_back(preload);
+    // A sanitizer's runtime would insist on coming first.
+    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -110,6 +126,12 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
     dup2(devNull, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
+    if (options.onTerminal) {
+      const int slave = open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+      if (slave < 0) _exit(124);
+      dup2(slave, STDOUT_FILENO);
+      dup2(slave, STDERR_FILENO);
+    }
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     close_range(3, ~0U, 0);
     if (options.fileSizeLimit >= 0) {
@@ -144,6 +166,14 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
   }
   outFd_ = out[0];
   errFd_ = err[0];
+  if (options.onTerminal) {
+    // What it writes comes out of the terminal's master side instead.
+    close(outFd_);
+    close(errFd_);
+    outFd_ = terminal;
+    errFd_ = -1;
+    terminal_ = fcntl(terminal, F_DUPFD_CLOEXEC, 0);
+  }
   lastOutputAt_ = std::chrono::steady_clock::now();
 }
 
@@ -155,6 +185,7 @@ MonitorSession::~MonitorSession() {
   if (outFd_ >= 0) close(outFd_);
   if (errFd_ >= 0) close(errFd_);
   if (inFd_ >= 0) close(inFd_);
+  if (terminal_ >= 0) close(terminal_);
 }
 
 bool MonitorSession::readMore(std::chrono::steady_clock::time_point until) {
@@ -234,6 +265,10 @@ bool MonitorSession::waitForReport(std::chrono::milliseconds timeout) {
   const bool shown = waitFor("Done. 5s exiting...\n", 1, timeout);
   kill();
   return shown;
+}
+
+void MonitorSession::typeAtTerminal(std::string_view keys) const {
+  if (terminal_ >= 0) (void)!write(terminal_, keys.data(), keys.size());
 }
 
 void MonitorSession::closeOutput() {

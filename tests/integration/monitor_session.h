@@ -50,8 +50,10 @@ struct SessionOptions {
   std::string searchPath;                    // PATH; empty means the scratch "bin"
   std::vector<std::string> environment;      // more "NAME=value" entries
   std::string program = OMBRILO_BINARY;
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, if not negative
-  uid_t user = 0;           // run as this user (and its group), from a copy of the program
+  long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, if not negative
+  uid_t user = 0;                    // run as this user (and its group), from a copy of the program
+  bool onTerminal = false;           // output to a pseudo-terminal instead of pipes
+  std::vector<std::string> preload;  // LD_PRELOAD entries
 };
 
 /// The monitor running in its own process group, its output in a pipe.
@@ -74,6 +76,9 @@ class MonitorSession {
   bool waitForReport(std::chrono::milliseconds timeout = 15s);
   /// Closes our end of its standard output, as `| head` does once it has enough.
   void closeOutput();
+  /// Types `keys` at its terminal (`onTerminal` only): "\x13" holds its
+  /// output, as Ctrl+S does, and "\x11" lets it go on.
+  void typeAtTerminal(std::string_view keys) const;
   /// One letter for each process in its process group other than itself: 'Z'
   /// for a zombie, 'L' for a live one (a ping it left running, a grandchild),
   /// whether it happens to be sleeping or running at that moment.
@@ -95,6 +100,7 @@ class MonitorSession {
   int outFd_ = -1;
   int errFd_ = -1;
   int inFd_ = -1;
+  int terminal_ = -1;  // the pseudo-terminal's master side, for typing
   std::string output_;
   std::string errors_;
   std::chrono::steady_clock::time_point lastOutputAt_;

@@ -3,11 +3,13 @@
 // All three run 20 probes side by side; several runs, medians printed.
 //
 //   build/bench/bench/process_bench [runs]
+//   build/bench/bench/process_bench paused [minutes]   (console held with XOFF)
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -33,23 +35,27 @@ struct Reading {
   double rssAnonKiB = 0;
 };
 
+// CPU time and switches of every thread of the process (the console's and
+// the log's too), memory of the whole.
 Reading read(pid_t pid) {
   Reading reading;
-  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-  schedstat >> reading.cpuNs;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string process = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
+    double cpuNs = 0;
+    std::ifstream(task.path() / "schedstat") >> cpuNs;
+    reading.cpuNs += cpuNs;
+    std::ifstream status(task.path() / "status");
+    for (std::string key; status >> key;) {
+      double value = 0;
+      if (key == "voluntary_ctxt_switches:" && status >> value) reading.voluntary += value;
+      if (key == "nonvoluntary_ctxt_switches:" && status >> value) reading.involuntary += value;
+    }
+  }
+  std::ifstream status(process + "/status");
   for (std::string key; status >> key;) {
-    double value = 0;
-    if (key == "voluntary_ctxt_switches:")
-      status >> reading.voluntary;
-    else if (key == "nonvoluntary_ctxt_switches:")
-      status >> reading.involuntary;
-    else if (key == "VmHWM:")
-      status >> reading.peakRssKiB;
-    else if (key == "RssAnon:")
-      status >> reading.rssAnonKiB;
-    else
-      (void)value;
+    if (key == "VmHWM:") status >> reading.peakRssKiB;
+    if (key == "RssAnon:") status >> reading.rssAnonKiB;
   }
   return reading;
 }
@@ -155,6 +161,30 @@ void floodFigure() {
               after.peakRssKiB - idle.peakRssKiB);
 }
 
+// A console held with XOFF for `minutes` of probes: the result lines wait in
+// a bounded queue, so peak memory should barely move.
+void pausedConsoleFigure(int minutes) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .onTerminal = true});
+  session.waitFor("PASS: 23ms", 1, 10s);
+  const Reading idle = read(session.pid());
+  session.typeAtTerminal("\x13");
+  const std::size_t probesHeld = static_cast<std::size_t>(minutes) * 20;
+  scratch.waitForRecords(scratch.records().size() + probesHeld, std::chrono::minutes(minutes + 1));
+  std::this_thread::sleep_for(1s);
+  const Reading held = read(session.pid());
+  const int shownBefore = occurrences(session.output(), "PASS: 23ms");
+  session.typeAtTerminal("\x11");
+  const bool shownAgain = session.waitFor("PASS: 23ms", shownBefore + 100, 10s);
+  session.signal(SIGINT);
+  session.waitForReport();
+  std::printf("Console held with XOFF for %zu probes (%d min): %s\n", probesHeld, minutes,
+              shownAgain ? "the held lines came once it read again" : "the held lines never came");
+  std::printf("%-32s %12.0f\n%-32s %12.0f\n%-32s %12.0f   goal < 1024\n",
+              "peak RSS after the first probe", idle.peakRssKiB, "peak RSS while held (KiB)",
+              held.peakRssKiB, "growth (KiB)", held.peakRssKiB - idle.peakRssKiB);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -164,6 +194,10 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   unshare(CLONE_NEWNET);  // the fake ping needs no network; as root, take none
+  if (argc > 1 && std::string(argv[1]) == "paused") {
+    pausedConsoleFigure(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
+    return 0;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::vector<std::vector<Figures>> all;
   for (int run = 0; run < runs; ++run) {

@@ -3,34 +3,94 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/text_format.h"
+
 namespace ombrilo::report {
+
+std::string percentText(std::int64_t part, std::int64_t whole) {
+  const double percent = percentOf(part, whole);
+  std::string text = fixedDecimals(percent, 2);
+  for (int decimals = 3; decimals <= 12 && part != 0 && part != whole; ++decimals) {
+    if (text.find_first_not_of("0.") != std::string::npos && !text.starts_with("100")) break;
+    text = fixedDecimals(percent, decimals);
+  }
+  return text;
+}
+
+namespace {
+
+// Steps of 1/128 octave from 2^-20 ms to 2^60 ms; smaller and larger values
+// share the first and the last.
+constexpr int stepsPerOctave = 128;
+constexpr int lowestOctave = -20;
+constexpr int octaves = 80;
+constexpr std::size_t stepCount = std::size_t{octaves} * stepsPerOctave;
+
+std::size_t stepOf(double latency) {
+  int exponent = 0;
+  const double mantissa = std::frexp(latency, &exponent);  // in [0.5, 1)
+  if (latency <= 0 || exponent <= lowestOctave) return 0;
+  if (exponent > lowestOctave + octaves || !std::isfinite(latency)) return stepCount - 1;
+  const auto within = static_cast<int>((mantissa - 0.5) * 2 * stepsPerOctave);
+  return static_cast<std::size_t>((exponent - lowestOctave - 1) * stepsPerOctave + within);
+}
+
+// The smallest value of a step.
+double stepFloor(std::size_t step) {
+  if (step == 0) return 0;
+  const int octave = static_cast<int>(step) / stepsPerOctave;
+  const int within = static_cast<int>(step) % stepsPerOctave;
+  return std::ldexp(0.5 + within / (2.0 * stepsPerOctave), octave + lowestOctave + 1);
+}
+
+}  // namespace
 
 void LatencyCounts::add(double latency) {
   ++total_;
-  const auto whole = static_cast<std::int64_t>(latency);
-  if (whole >= 0 && whole < directLimit && static_cast<double>(whole) == latency) {
-    ++wholeCounts_[static_cast<std::size_t>(whole)];
-  } else {
-    ++counts_[std::llround(latency * 100)];
+  if (latency >= 0 && latency < directLimit && latency == std::floor(latency)) {
+    ++wholeCounts_[static_cast<std::size_t>(latency)];
+    return;
   }
+  if (steps_.empty()) {
+    const auto found = exactCounts_.find(latency);
+    if (found != exactCounts_.end()) {
+      ++found->second;
+      return;
+    }
+    if (exactCounts_.size() < exactLimit) {
+      exactCounts_.emplace(latency, 1);
+      return;
+    }
+    steps_.resize(stepCount);
+    for (const auto& [value, count] : exactCounts_) countInSteps(value, count);
+    exactCounts_.clear();
+  }
+  countInSteps(latency, 1);
+}
+
+void LatencyCounts::countInSteps(double latency, std::int64_t count) {
+  steps_[stepOf(latency)] += count;
 }
 
 double LatencyCounts::percentile(double fraction) const {
   if (total_ == 0) return 0;
-  std::vector<std::pair<std::int64_t, std::int64_t>> sorted(counts_.begin(), counts_.end());
+  std::vector<std::pair<double, std::int64_t>> sorted(exactCounts_.begin(), exactCounts_.end());
   for (std::int64_t ms = 0; ms < directLimit; ++ms) {
     if (wholeCounts_[static_cast<std::size_t>(ms)] > 0)
-      sorted.emplace_back(ms * 100, wholeCounts_[static_cast<std::size_t>(ms)]);
+      sorted.emplace_back(static_cast<double>(ms), wholeCounts_[static_cast<std::size_t>(ms)]);
+  }
+  for (std::size_t step = 0; step < steps_.size(); ++step) {
+    if (steps_[step] > 0) sorted.emplace_back(stepFloor(step), steps_[step]);
   }
   std::sort(sorted.begin(), sorted.end());
   const auto rank = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(std::ceil(fraction * static_cast<double>(total_))), 1, total_);
   std::int64_t seen = 0;
-  for (const auto& [hundredths, count] : sorted) {
+  for (const auto& [value, count] : sorted) {
     seen += count;
-    if (seen >= rank) return static_cast<double>(hundredths) / 100;
+    if (seen >= rank) return value;
   }
-  return static_cast<double>(sorted.back().first) / 100;
+  return sorted.back().first;
 }
 
 SeriesAccumulator::SeriesAccumulator(std::int64_t from, std::int64_t to, int columns,
@@ -158,6 +218,7 @@ TargetAnalysis SeriesAccumulator::finish(std::string target) {
   closeDay();
   TargetAnalysis r = std::move(result_);
   r.target = std::move(target);
+  r.name = r.target;
   if (windowEdges_) {
     // Nothing measured between the window's edges and the data is no data too.
     if (r.probes == 0) {
@@ -174,6 +235,7 @@ TargetAnalysis SeriesAccumulator::finish(std::string target) {
     r.latency->p50 = latencies_.percentile(0.50);
     r.latency->p95 = latencies_.percentile(0.95);
     r.latency->p99 = latencies_.percentile(0.99);
+    r.percentilesApproximate = latencies_.approximate();
   }
   for (std::size_t hour = 0; hour < 24; ++hour) {
     if (hourLatencies_[hour].count() == 0) continue;

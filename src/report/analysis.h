@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "report/log_data.h"
@@ -38,6 +38,10 @@ struct LatencyFigures {
 inline double percentOf(std::int64_t part, std::int64_t whole) {
   return whole == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
+
+/// `part` of `whole` in percent, with two decimals, or as many more as it takes
+/// to keep a share that is not all or nothing from showing as 100 or 0.
+std::string percentText(std::int64_t part, std::int64_t whole);
 
 struct HourFigures {
   std::int64_t probes = 0;
@@ -73,6 +77,7 @@ struct DayFigures {
 
 struct TargetAnalysis {
   std::string target;  // as shown
+  std::string name;    // of the series: the target, with its folder when it has several
   std::int64_t probes = 0;
   std::int64_t answered = 0;
   std::int64_t lost() const { return probes - answered; }
@@ -83,9 +88,10 @@ struct TargetAnalysis {
   std::int64_t scatteredRuns = 0;
   std::vector<Gap> gaps;
   std::array<HourFigures, 24> hours{};
-  std::vector<DayFigures> days;      // the days with probes, in order
-  bool wholeMilliseconds = true;     // every answer a whole number of ms
-  std::int64_t first = 0, last = 0;  // times of the first and last probe
+  std::vector<DayFigures> days;         // the days with probes, in order
+  bool wholeMilliseconds = true;        // every answer a whole number of ms
+  bool percentilesApproximate = false;  // see LatencyCounts
+  std::int64_t first = 0, last = 0;     // times of the first and last probe
 };
 
 /// Consecutive lost probes that make an outage unless told otherwise: 9 s or more.
@@ -94,8 +100,10 @@ inline constexpr int defaultMinOutage = 3;
 /// Gaps longer than this many seconds between probes are "no data".
 inline constexpr std::int64_t gapThreshold = std::int64_t{2} * probeIntervalSeconds;
 
-/// Exact percentiles in memory that grows with the distinct values, not with
-/// the count: the monitor writes whole milliseconds, so there are few.
+/// Percentiles in bounded memory: exact for whole milliseconds below 4096
+/// (all the monitor writes) and for up to 4096 other distinct values; beyond
+/// those, the other values are counted in steps of 1/128 of an octave, and a
+/// percentile that falls among them is at most `approximateError` low.
 class LatencyCounts {
  public:
   void add(double latency);
@@ -103,15 +111,22 @@ class LatencyCounts {
   /// The value at `fraction` (nearest rank: the smallest value with at least
   /// that fraction of all at or below it); 0 without values.
   double percentile(double fraction) const;
+  /// Whether any value was counted in steps rather than exactly.
+  bool approximate() const { return !steps_.empty(); }
 
  private:
-  // Whole milliseconds below this go to a plain array; the rest, by
-  // hundredths of a millisecond, to the map.
   static constexpr std::int64_t directLimit = 4096;
+  static constexpr std::size_t exactLimit = 4096;
+  void countInSteps(double latency, std::int64_t count);
+
   std::vector<std::int64_t> wholeCounts_ = std::vector<std::int64_t>(directLimit);
-  std::unordered_map<std::int64_t, std::int64_t> counts_;
+  std::map<double, std::int64_t> exactCounts_;  // other values, while they are few
+  std::vector<std::int64_t> steps_;             // then all of them, by step
   std::int64_t total_ = 0;
 };
+
+/// How far below the true value a percentile counted in steps can be.
+inline constexpr double approximateError = 1.0 / 128;
 
 /// Everything the page shows of one series, from its probes one at a time in
 /// time order, without keeping them.

@@ -190,8 +190,8 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
     return f.top + f.plotHeight() - std::min(1.0, value / scale.max) * f.plotHeight();
   };
 
-  const std::string caption =
-      escapeHtml(data.analysis.target) + " · " + localTimestamp(from) + " – " + localTimestamp(to);
+  const std::string caption = escapeHtml(isolated(data.analysis.name)) + " · " +
+                              localTimestamp(from) + " – " + localTimestamp(to);
   std::string svg = openSvg(f.width, f.height, "latency timeline of ", caption);
   svg += yAxis(f, scale) + timeAxis(f, from, to);
   for (const Gap& gap : data.analysis.gaps) {
@@ -286,7 +286,7 @@ HeatCell heatCell(const DayFigures& day, std::size_t hour, bool loss, double med
                   : mark == LossMark::amber ? "#f6c26b"
                   : percent < 10            ? "#ec7a70"
                                             : "#a50e0e";
-    cell.title = "loss " + fixedDecimals(percent, 2) + " %";
+    cell.title = "loss " + percentText(c.lost, c.probes) + " %";
   } else if (c.probes > 0 && c.p95 >= 0) {
     const double ratio = c.p95 / median;
     cell.colour = ratio <= 1.2 ? "#dbe6f6"
@@ -312,7 +312,7 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
   const int height = top + rows * row + bottom;
   const double median = a.latency ? std::max(a.latency->p50, 0.5) : 1;
   const std::string caption =
-      escapeHtml(a.target) + " · " +
+      escapeHtml(isolated(a.name)) + " · " +
       localTimestamp(a.days.empty() ? 0 : a.days[first].day * 86400).substr(0, 10) + " – " +
       (a.days.empty() ? std::string() : isoDate(a.days.back().day));
   std::string svg = openSvg(width, height, "loss and p95 by day and hour of ", caption);
@@ -403,8 +403,8 @@ std::string hourlyBandSvg(const TargetAnalysis& a) {
   const auto yOf = [&](double value) {
     return f.top + f.plotHeight() - value / scale.max * f.plotHeight();
   };
-  std::string svg =
-      openSvg(520, 200, "latency by hour of day of ", escapeHtml(a.target) + " · by hour / 按小时");
+  std::string svg = openSvg(520, 200, "latency by hour of day of ",
+                            escapeHtml(isolated(a.name)) + " · by hour / 按小时");
   svg += yAxis(f, scale);
   for (int hour = 0; hour < 24; hour += 3) {
     svg += "<text x=\"" + fixedDecimals(f.left + slot * (hour + 0.5), 1) + "\" y=\"" +
@@ -417,7 +417,7 @@ std::string hourlyBandSvg(const TargetAnalysis& a) {
     const double x = f.left + slot * hour + 2;
     const std::string title = std::to_string(hour) + ":00 p50 " + ms(*h.p50) + ", p95 " +
                               ms(*h.p95) + ", p99 " + ms(*h.p99) + ", loss / 丢包率 " +
-                              fixedDecimals(h.lossPercent(), 2) + "%";
+                              percentText(h.lost, h.probes) + "%";
     svg += "<g><title>" + title + "</title>";
     svg += rect(x, static_cast<int>(yOf(*h.p99)), slot - 4,
                 static_cast<int>(yOf(*h.p50) - yOf(*h.p99)) + 1, "#dbe6f6");

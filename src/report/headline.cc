@@ -21,7 +21,10 @@ std::string clock(std::int64_t seconds) {
   return twoDigits(second / 3600) + ":" + twoDigits(second / 60 % 60);
 }
 
-std::string percent(double value) { return fixedDecimals(value, value >= 99.995 ? 0 : 2); }
+// "100" for all, else never rounded up to it.
+std::string percent(std::int64_t part, std::int64_t whole) {
+  return part == whole ? "100" : percentText(part, whole);
+}
 
 std::string join(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -101,17 +104,16 @@ Headline headline(const Report& report) {
   for (const TargetData& data : report.targets) {
     const TargetAnalysis& a = data.analysis;
     if (a.probes == 0 || isOwnNetworkAddress(a.target)) continue;
-    const std::string name = a.target;
-    const double answered = 100.0 - a.lossPercent();
+    const std::string name = isolated(a.name);
     std::size_t hour = 0;
     if (const HourFigures* worst = worstHour(a, hour)) {
       const std::string hours = twoDigits(static_cast<std::int64_t>(hour)) + ":00–" +
                                 twoDigits(static_cast<std::int64_t>(hour + 1)) + ":00";
-      const std::string worstLoss = fixedDecimals(worst->lossPercent(), 1);
-      h.english += join({" ", name, " answered ", percent(answered),
+      const std::string worstLoss = percentText(worst->lost, worst->probes);
+      h.english += join({" ", name, " answered ", percent(a.answered, a.probes),
                          " % of probes; loss was highest ", hours, " (", worstLoss, " %)."});
-      h.chinese += join({name, " 应答了 ", percent(answered), "% 的探测；丢包最多的时段是 ", hours,
-                         "（", worstLoss, "%）。"});
+      h.chinese += join({name, " 应答了 ", percent(a.answered, a.probes),
+                         "% 的探测；丢包最多的时段是 ", hours, "（", worstLoss, "%）。"});
     } else {
       h.english += join({" ", name, " answered every probe."});
       h.chinese += join({name, " 应答了全部探测。"});
@@ -137,25 +139,37 @@ Headline headline(const Report& report) {
     h.chinese += "没有 " + roundedDurationZh(shortest) + " 及以上的中断。";
     return h;
   }
+  // Only a target that answered every probe of it kept answering; one that
+  // lost some is named with its count.
   std::string keptAnswering;
+  std::string unstable;
   for (const Incident& incident : incidents) {
     if (incident.start > longest->start || incident.end < longest->end) continue;
     for (const std::size_t i : incident.answering) {
       if (!isOwnNetworkAddress(series[i]->target)) continue;
       if (!keptAnswering.empty()) keptAnswering += ", ";
-      keptAnswering += series[i]->target;
+      keptAnswering += isolated(series[i]->name);
+    }
+    for (const ProbesDuring& p : incident.partly) {
+      if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
+      if (!unstable.empty()) unstable += ", ";
+      unstable += isolated(series[p.series]->name) + " " + answeredCount(p);
     }
   }
-  h.english += " " + std::to_string(outages) + (outages == 1 ? " outage" : " outages") + " of " +
-               roundedDuration(shortest) + " or more; the longest, " +
-               roundedDuration(longest->duration()) + " of " + longestOf->target + ", on " +
-               weekdayDate(longest->start) + " from " + clock(longest->start) +
-               (keptAnswering.empty() ? "" : ", while " + keptAnswering + " kept answering") + ".";
+  h.english +=
+      " " + std::to_string(outages) + (outages == 1 ? " outage" : " outages") + " of " +
+      roundedDuration(shortest) + " or more; the longest, " + roundedDuration(longest->duration()) +
+      " of " + isolated(longestOf->name) + ", on " + weekdayDate(longest->start) + " from " +
+      clock(longest->start) +
+      (keptAnswering.empty() ? "" : ", while " + keptAnswering + " kept answering") +
+      (unstable.empty() ? "" : "; meanwhile " + unstable + ": your own network was unstable too") +
+      ".";
   h.chinese += std::to_string(outages) + " 次 " + roundedDurationZh(shortest) +
-               " 及以上的中断；最长一次为 " + longestOf->target + " 的 " +
+               " 及以上的中断；最长一次为 " + isolated(longestOf->name) + " 的 " +
                roundedDurationZh(longest->duration()) + "，" + weekdayDateZh(longest->start) + " " +
                clock(longest->start) + " 开始" +
-               (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") + "。";
+               (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") +
+               (unstable.empty() ? "" : "；期间 " + unstable + "：用户自己的网络同样不稳定") + "。";
   return h;
 }
 

@@ -118,13 +118,13 @@ std::string moreNote(std::size_t count) {
 // The target, its name when the user gave one, and the folder its files came
 // from when machines watched it side by side.
 std::string seriesName(const TargetData& data, const Report& report) {
-  std::string name = data.analysis.target;
-  if (const std::string* label = labelOf(report, data)) name += " · " + *label;
-  return data.folder.empty() ? name : name + " (" + data.folder + ")";
+  std::string name = isolated(data.analysis.target);
+  if (const std::string* label = labelOf(report, data)) name += " · " + isolated(*label);
+  return data.folder.empty() ? name : name + " (" + isolated(data.folder) + ")";
 }
 
-std::string percentCell(double percent) {
-  return "<td" + lossClass(percent) + ">" + fixedDecimals(percent, 2) + " %</td>";
+std::string lossCell(std::int64_t lost, std::int64_t probes) {
+  return "<td" + lossClass(percentOf(lost, probes)) + ">" + percentText(lost, probes) + " %</td>";
 }
 
 std::string dayTable(const TargetAnalysis& a, std::string_view explain) {
@@ -138,10 +138,10 @@ std::string dayTable(const TargetAnalysis& a, std::string_view explain) {
     const DayFigures& d = a.days[i];
     html += "<tr><td>" + weekdayDate(d.day * 86400) + "</td><td>" +
             roundedDuration(d.monitoredMinutes * 60) + "</td><td>" + std::to_string(d.probes) +
-            "</td>" + percentCell(d.lossPercent()) + "<td>" +
-            fixedDecimals(d.answeredPercent(), 2) + " %</td><td>" +
-            fixedDecimals(d.minutesPercent(), 2) + " %</td><td>" + std::to_string(d.outages) +
-            "</td><td>" + durationText(d.outageSeconds) + "</td><td>" +
+            "</td>" + lossCell(d.lost, d.probes) + "<td>" +
+            percentText(d.probes - d.lost, d.probes) + " %</td><td>" +
+            percentText(d.answeredMinutes, d.monitoredMinutes) + " %</td><td>" +
+            std::to_string(d.outages) + "</td><td>" + durationText(d.outageSeconds) + "</td><td>" +
             std::to_string(d.scatteredLost) + "</td><td>" + (d.p95 ? ms(*d.p95, whole) : "–") +
             "</td></tr>";
   }
@@ -174,7 +174,7 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
   };
   html += "<div class=\"figures\">" + figure("Probes / 探测次数", std::to_string(a.probes)) +
           figure("Answered / 应答", std::to_string(a.answered)) +
-          figure("Loss / 丢包率", fixedDecimals(a.lossPercent(), 2) + " %",
+          figure("Loss / 丢包率", percentText(a.lost(), a.probes) + " %",
                  lossClassName(a.lossPercent())) +
           figure("Outages / 中断", std::to_string(a.outages.size())) +
           figure("Scattered loss / 零星丢包", std::to_string(a.scatteredLost));
@@ -189,7 +189,15 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
           std::to_string(data.unparsedLines) +
           " line(s) that did not parse were skipped / 跳过无法解析的行。 Jitter is the mean "
           "absolute difference between consecutive answers. / 抖动 = 相邻两次应答延迟之差的绝对值的"
-          "平均数。</p>";
+          "平均数。" +
+          (a.percentilesApproximate
+               ? " More than 4096 distinct latencies other than whole milliseconds below 4096 ms: "
+                 "percentiles among them are counted in steps and are up to " +
+                     fixedDecimals(approximateError * 100, 1) +
+                     " % low. / 延迟取值过多，百分位数按区间统计，最多偏低 " +
+                     fixedDecimals(approximateError * 100, 1) + "%。"
+               : std::string()) +
+          "</p>";
 
   html += "<div class=\"chart\"><h3>Latency timeline / 延迟时间线</h3>" +
           timelineSvg(data, report.windowStart, report.windowEnd, 170) + "</div>";
@@ -236,7 +244,7 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
     const HourFigures& h = a.hours[hour];
     if (h.probes == 0) continue;
     html += "<tr><td>" + std::to_string(hour) + ":00</td><td>" + std::to_string(h.probes) +
-            "</td>" + percentCell(h.lossPercent()) + "<td>" + std::to_string(h.scatteredLost) +
+            "</td>" + lossCell(h.lost, h.probes) + "<td>" + std::to_string(h.scatteredLost) +
             "</td><td>" + (h.p95 ? ms(*h.p95, whole) : "–") + "</td></tr>";
   }
   html += "</tbody></table></div>";
@@ -289,6 +297,14 @@ std::string incidentSection(const Report& report) {
     for (const std::size_t i : indices) text += (text.empty() ? "" : ", ") + escapeHtml(names[i]);
     return text.empty() ? std::string("–") : text;
   };
+  // Series that were not down but lost probes, or were not measured throughout.
+  const auto partlyList = [&](const std::vector<ProbesDuring>& partly) {
+    std::string text;
+    for (const ProbesDuring& p : partly) {
+      text += "<br>" + escapeHtml(names[p.series]) + ": " + escapeHtml(answeredCount(p));
+    }
+    return text;
+  };
   html +=
       "<p class=\"note\">Outages of all targets merged where they overlap. A target with a private "
       "address is on the user's own network side. / 重叠的中断合并为一个事件；私有地址属于用户"
@@ -300,7 +316,7 @@ std::string incidentSection(const Report& report) {
     html += "<tr><td>" + localTimestamp(incident.start) + "</td><td>" +
             localTimestamp(incident.end) + "</td><td>" + durationText(incident.duration()) +
             "</td><td class=\"wrap\">" + list(incident.down) + "</td><td class=\"wrap\">" +
-            list(incident.answering) + "</td><td class=\"wrap\">" +
+            list(incident.answering) + partlyList(incident.partly) + "</td><td class=\"wrap\">" +
             escapeHtml(incidentVerdict(incident, series)) + "</td></tr>";
   }
   html += "</tbody></table></div>";
@@ -347,7 +363,7 @@ std::string escapeHtml(std::string_view text) {
 std::string renderHtml(const Report& report) {
   std::string targetsText;
   for (const TargetData& data : report.targets) {
-    targetsText += (targetsText.empty() ? "" : ", ") + data.analysis.target;
+    targetsText += (targetsText.empty() ? "" : ", ") + isolated(data.analysis.name);
   }
   const std::string window =
       localTimestamp(report.windowStart) + " – " + localTimestamp(report.windowEnd);
@@ -402,7 +418,7 @@ std::string renderHtml(const Report& report) {
     for (const Outage& o : a.outages) outageTime += o.duration();
     for (const Gap& g : a.gaps) noData += g.duration();
     html += "<tr><td>" + escapeHtml(seriesName(data, report)) + "</td><td>" +
-            std::to_string(a.probes) + "</td>" + percentCell(a.lossPercent()) + "<td>" +
+            std::to_string(a.probes) + "</td>" + lossCell(a.lost(), a.probes) + "<td>" +
             std::to_string(a.outages.size()) + "</td><td>" + roundedDuration(outageTime) +
             "</td><td>" + std::to_string(a.scatteredLost) + "</td><td>" +
             (a.latency ? ms(a.latency->p50, whole) : "–") + "</td><td>" +

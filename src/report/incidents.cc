@@ -14,24 +14,28 @@ bool overlaps(std::int64_t aStart, std::int64_t aEnd, std::int64_t bStart, std::
   return aStart < bEnd && bStart < aEnd;
 }
 
-// Measured all through [start, end) with no outage in it.
-bool answeredThroughout(const TargetAnalysis& a, std::int64_t start, std::int64_t end) {
+// Measured all through [start, end): no stretch without data in it.
+bool measuredThroughout(const TargetAnalysis& a, std::int64_t start, std::int64_t end) {
   if (a.probes == 0 || a.first > start || a.last + probeIntervalSeconds < end) return false;
-  const auto touches = [&](const auto& span) { return overlaps(span.start, span.end, start, end); };
-  return std::none_of(a.outages.begin(), a.outages.end(), touches) &&
-         std::none_of(a.gaps.begin(), a.gaps.end(), touches);
+  return std::none_of(a.gaps.begin(), a.gaps.end(),
+                      [&](const Gap& gap) { return overlaps(gap.start, gap.end, start, end); });
 }
 
 std::string names(const std::vector<std::size_t>& indices,
                   const std::vector<const TargetAnalysis*>& series) {
   std::string text;
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    text += (i ? ", " : "") + series[indices[i]]->target;
+    text += (i ? ", " : "") + isolated(series[indices[i]]->name);
   }
   return text;
 }
 
 }  // namespace
+
+std::string answeredCount(const ProbesDuring& p) {
+  return "answered " + std::to_string(p.answered) + " of " + std::to_string(p.probes) + " / 应答 " +
+         std::to_string(p.answered) + "/" + std::to_string(p.probes);
+}
 
 bool isOwnNetworkAddress(std::string_view target) {
   if (const auto a = parseIpv4(target, '.')) {
@@ -66,22 +70,49 @@ std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& s
   std::vector<Incident> incidents;
   for (const Entry& entry : all) {
     if (incidents.empty() || entry.outage.start >= incidents.back().end) {
-      incidents.push_back({entry.outage.start, entry.outage.end, {}, {}});
+      incidents.push_back({entry.outage.start, entry.outage.end, {}, {}, {}});
     }
     Incident& incident = incidents.back();
     incident.end = std::max(incident.end, entry.outage.end);
     if (std::find(incident.down.begin(), incident.down.end(), entry.index) == incident.down.end())
       incident.down.push_back(entry.index);
   }
-  for (Incident& incident : incidents) {
-    std::sort(incident.down.begin(), incident.down.end());
-    for (std::size_t i = 0; i < series.size(); ++i) {
-      const bool isDown = std::binary_search(incident.down.begin(), incident.down.end(), i);
-      if (!isDown && answeredThroughout(*series[i], incident.start, incident.end))
-        incident.answering.push_back(i);
+  for (Incident& incident : incidents) std::sort(incident.down.begin(), incident.down.end());
+  return incidents;
+}
+
+IncidentProbeCounter::IncidentProbeCounter(std::vector<Incident>& incidents, std::size_t series)
+    : incidents_(incidents), series_(series), counts_(incidents.size()) {}
+
+void IncidentProbeCounter::add(const Probe& probe) {
+  const auto after =
+      std::upper_bound(incidents_.begin(), incidents_.end(), probe.time,
+                       [](std::int64_t time, const Incident& i) { return time < i.start; });
+  if (after == incidents_.begin()) return;
+  const auto index = static_cast<std::size_t>(after - incidents_.begin()) - 1;
+  if (probe.time >= incidents_[index].end) return;
+  ++counts_[index].probes;
+  if (!probe.lost()) ++counts_[index].answered;
+}
+
+void IncidentProbeCounter::finish(const TargetAnalysis& analysis) {
+  for (std::size_t i = 0; i < incidents_.size(); ++i) {
+    Incident& incident = incidents_[i];
+    if (std::binary_search(incident.down.begin(), incident.down.end(), series_)) continue;
+    ProbesDuring counts = counts_[i];
+    counts.series = series_;
+    if (counts.probes > 0 && counts.answered == counts.probes &&
+        measuredThroughout(analysis, incident.start, incident.end)) {
+      incident.answering.push_back(series_);
+    } else if (counts.probes > 0) {
+      incident.partly.push_back(counts);
     }
   }
-  return incidents;
+}
+
+std::string isolated(std::string_view name) {
+  return "\u2068" + std::string(name) +
+         "\u2069";  // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE
 }
 
 std::string incidentVerdict(const Incident& incident,
@@ -97,6 +128,17 @@ std::string incidentVerdict(const Incident& incident,
     return names(ownDown, series) +
            " (your own network side) was down too: your own network or router was affected. / "
            "本地网络侧也中断：用户自己的网络或路由器受到影响。";
+  }
+  std::string unstable;
+  for (const ProbesDuring& p : incident.partly) {
+    if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
+    unstable +=
+        (unstable.empty() ? "" : ", ") + isolated(series[p.series]->name) + " " + answeredCount(p);
+  }
+  if (!unstable.empty()) {
+    return unstable +
+           " (your own network side): your own network was unstable too. / "
+           "本地网络侧也有丢包：用户自己的网络同样不稳定。";
   }
   if (!ownAnswering.empty()) {
     return names(ownAnswering, series) +

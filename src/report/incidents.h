@@ -14,17 +14,49 @@ namespace ombrilo::report {
 /// (169.254.0.0/16, fe80::/10).
 bool isOwnNetworkAddress(std::string_view target);
 
+/// How a series that was not down answered during an incident.
+struct ProbesDuring {
+  std::size_t series = 0;
+  std::int64_t probes = 0;
+  std::int64_t answered = 0;
+};
+
 /// The outages of all series merged by overlapping time.
 struct Incident {
   std::int64_t start = 0;
   std::int64_t end = 0;
   std::vector<std::size_t> down;       // series with an outage in it
-  std::vector<std::size_t> answering;  // series measured throughout, without an outage
+  std::vector<std::size_t> answering;  // series measured throughout that answered every probe
+  std::vector<ProbesDuring>
+      partly;  // series not down that lost probes or were not measured throughout
   std::int64_t duration() const { return end - start; }
 };
 
-/// `series` in the page's order; incidents in time order.
+/// `series` in the page's order; incidents in time order. Which series
+/// answered meanwhile is settled by `settleAnswering`.
 std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& series);
+
+/// Counts the probes of one series during the incidents, one probe at a time
+/// in time order; `finish` tells each incident which series answered every
+/// probe of it.
+class IncidentProbeCounter {
+ public:
+  IncidentProbeCounter(std::vector<Incident>& incidents, std::size_t series);
+  void add(const Probe& probe);
+  void finish(const TargetAnalysis& analysis);
+
+ private:
+  std::vector<Incident>& incidents_;
+  std::size_t series_;
+  std::vector<ProbesDuring> counts_;  // one per incident
+};
+
+/// "answered 13 of 39 / 应答 13/39".
+std::string answeredCount(const ProbesDuring& p);
+
+/// The name of a series as the page shows it in running text: isolated, so
+/// that right-to-left characters in it never turn the text around it.
+std::string isolated(std::string_view name);
 
 /// What the targets show about where the break was, in English and Chinese;
 /// empty when no target of the user's own network side says anything.

@@ -159,6 +159,7 @@ std::string renderJson(const Report& report) {
         ",\n      \"lost\": " + std::to_string(a.lost()) +
         ",\n      \"lossPercent\": " + number(a.lossPercent()) +
         ",\n      \"latencyMs\": " + latencyObject(a.latency) +
+        ",\n      \"percentilesApproximate\": " + (a.percentilesApproximate ? "true" : "false") +
         ",\n      \"outages\": " + spans(a.outages) + ",\n      \"gaps\": " + spans(a.gaps) +
         ",\n      \"scatteredLost\": " + std::to_string(a.scatteredLost) +
         ",\n      \"scatteredRuns\": " + std::to_string(a.scatteredRuns) +
@@ -178,6 +179,15 @@ std::string renderJson(const Report& report) {
     }
     return text + "]";
   };
+  const auto partly = [&](const std::vector<ProbesDuring>& list) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      text += std::string(i ? ", " : "") + "{\"target\": " + quote(series[list[i].series]->target) +
+              ", \"probes\": " + std::to_string(list[i].probes) +
+              ", \"answered\": " + std::to_string(list[i].answered) + "}";
+    }
+    return text + "]";
+  };
   for (std::size_t i = 0; i < incidents.size(); ++i) {
     const Incident& incident = incidents[i];
     out += (i ? ",\n    " : "\n    ");
@@ -186,6 +196,7 @@ std::string renderJson(const Report& report) {
            ", \"durationSeconds\": " + std::to_string(incident.duration()) +
            ", \"down\": " + indices(incident.down) +
            ", \"answered\": " + indices(incident.answering) +
+           ", \"partlyAnswered\": " + partly(incident.partly) +
            ", \"verdict\": " + quote(incidentVerdict(incident, series)) + "}";
   }
   return out + "\n  ]\n}\n";

@@ -228,18 +228,36 @@ struct Span {
   std::int64_t from, to;
 };
 
-// Hands `sink` the probes of one series that fall in any of `spans`, in time
-// order, reading each file that may hold some once. Lines out of time order
-// within a file (a clock set back) are put in order; a line of the next day
-// at the end of a file waits for that day's lines.
+// Sorted, overlapping and touching spans joined.
+std::vector<Span> joined(std::vector<Span> spans) {
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.from < b.from; });
+  std::vector<Span> result;
+  for (const Span& span : spans) {
+    if (!result.empty() && span.from <= result.back().to) {
+      result.back().to = std::max(result.back().to, span.to);
+    } else {
+      result.push_back(span);
+    }
+  }
+  return result;
+}
+
+// Whether [from, to) overlaps one of `spans` (joined).
+bool overlapsAny(const std::vector<Span>& spans, std::int64_t from, std::int64_t to) {
+  const auto first = std::upper_bound(spans.begin(), spans.end(), from,
+                                      [](std::int64_t time, const Span& s) { return time < s.to; });
+  return first != spans.end() && first->from < to;
+}
+
+// Hands `sink` the probes of one series that fall in any of `spans` (joined),
+// in time order, reading each file that may hold some once. Lines out of
+// time order within a file (a clock set back) are put in order; a line of
+// the next day at the end of a file waits for that day's lines.
 void streamSeries(const Series& series, const std::vector<Span>& spans, TargetData& counts,
                   std::vector<std::string>& problems, const std::function<void()>& fileDone,
                   const std::function<void(const Probe&)>& sink) {
   constexpr std::size_t batchLimit = 1 << 20;
-  const auto inSpans = [&](std::int64_t time) {
-    return std::any_of(spans.begin(), spans.end(),
-                       [&](const Span& s) { return time >= s.from && time < s.to; });
-  };
   std::vector<Probe> batch;
   std::vector<Probe> nextDay;
   const auto feed = [&](std::int64_t upTo) {
@@ -250,7 +268,7 @@ void streamSeries(const Series& series, const std::vector<Span>& spans, TargetDa
     for (const Probe& probe : batch) {
       if (probe.time >= upTo) {
         nextDay.push_back(probe);
-      } else if (inSpans(probe.time)) {
+      } else if (overlapsAny(spans, probe.time, probe.time + 1)) {
         sink(probe);
       }
     }
@@ -258,10 +276,7 @@ void streamSeries(const Series& series, const std::vector<Span>& spans, TargetDa
   };
   for (const LogFile* file : series.files) {
     // The file of the day before a span may end with a probe of its first day.
-    const bool wanted = std::any_of(spans.begin(), spans.end(), [&](const Span& s) {
-      return file->name.day * 86400 < s.to && (file->name.day + 2) * 86400 > s.from;
-    });
-    if (!wanted) continue;
+    if (!overlapsAny(spans, file->name.day * 86400, (file->name.day + 2) * 86400)) continue;
     batch.swap(nextDay);
     const std::int64_t nextDayStart = (file->name.day + 1) * 86400;
     std::string problem;
@@ -291,43 +306,53 @@ TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, 
   streamSeries(series, {{from, to}}, data, problems, fileDone,
                [&](const Probe& probe) { accumulator.add(probe); });
   data.analysis = accumulator.finish(displayTarget(series.nameTarget));
+  if (!series.folder.empty()) data.analysis.name += " (" + series.folder + ")";
   data.timeline = accumulator.takeTimeline();
   return data;
 }
 
-// The longest incidents of a minute or more, each with every series' timeline
-// from an hour before to an hour after: the files of their days are read
-// again, once for all of them.
-void viewIncidents(const std::vector<Series>& series, Collection& collection) {
+// The files of the incidents' days are read again, once for all of them:
+// for each series, how it answered during each incident, and for the longest
+// incidents of a minute or more, every series' timeline from an hour before
+// to an hour after.
+void readIncidents(const std::vector<Series>& series, Collection& collection) {
   // Bounded, so that the page stays small whatever the logs hold.
   const std::size_t maxViews =
       std::min<std::size_t>(12, 36 / std::max<std::size_t>(1, series.size()));
-  std::vector<Incident> incidents = collection.incidents;
-  std::erase_if(incidents, [](const Incident& i) { return i.duration() < 60; });
-  std::stable_sort(incidents.begin(), incidents.end(), [](const Incident& a, const Incident& b) {
+  std::vector<Incident> viewed = collection.incidents;
+  std::erase_if(viewed, [](const Incident& i) { return i.duration() < 60; });
+  std::stable_sort(viewed.begin(), viewed.end(), [](const Incident& a, const Incident& b) {
     return a.duration() > b.duration();
   });
-  if (incidents.size() > maxViews) incidents.resize(maxViews);
-  std::sort(incidents.begin(), incidents.end(),
+  if (viewed.size() > maxViews) viewed.resize(maxViews);
+  std::sort(viewed.begin(), viewed.end(),
             [](const Incident& a, const Incident& b) { return a.start < b.start; });
   std::vector<Span> spans;
-  for (const Incident& incident : incidents) {
+  for (const Incident& incident : viewed) {
     spans.push_back({incident.start - 3600, incident.end + 3600});
     collection.incidentViews.push_back(
         {incident.start, incident.end, spans.back().from, spans.back().to, {}});
   }
+  const std::vector<Span> viewSpans = spans;
+  for (const Incident& incident : collection.incidents) {
+    spans.push_back({incident.start, incident.end});
+  }
+  spans = joined(std::move(spans));
   if (spans.empty()) return;
-  for (const Series& s : series) {
+  for (std::size_t i = 0; i < series.size(); ++i) {
     std::vector<TimelineBuilder> builders;
-    builders.reserve(spans.size());
-    for (const Span& span : spans) builders.emplace_back(span.from, span.to, incidentColumns);
+    builders.reserve(viewSpans.size());
+    for (const Span& span : viewSpans) builders.emplace_back(span.from, span.to, incidentColumns);
+    IncidentProbeCounter counter(collection.incidents, i);
     TargetData counts;                 // counted on the first reading already
     std::vector<std::string> ignored;  // reported on the first reading already
     streamSeries(
-        s, spans, counts, ignored, [] {},
+        series[i], spans, counts, ignored, [] {},
         [&](const Probe& probe) {
+          counter.add(probe);
           for (TimelineBuilder& builder : builders) builder.add(probe);
         });
+    counter.finish(collection.targets[i].analysis);
     for (std::size_t v = 0; v < builders.size(); ++v) {
       collection.incidentViews[v].timelines.push_back(builders[v].finish());
     }
@@ -372,7 +397,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   std::vector<const TargetAnalysis*> analyses;
   for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
   collection.incidents = mergeIncidents(analyses);
-  viewIncidents(series, collection);
+  readIncidents(series, collection);
   return collection;
 }
 

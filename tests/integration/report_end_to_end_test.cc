@@ -36,7 +36,7 @@ TEST(ReportEndToEnd, PageAndJsonFromTheMonitorsOwnLog) {
   }
   const auto html = readFile(scratch.work() / "ombrilo-report.html");
   ASSERT_TRUE(html);
-  EXPECT_NE(html->find("<h2>127.0.0.1</h2>"), std::string::npos);
+  EXPECT_NE(html->find("<h2>\u2068127.0.0.1\u2069</h2>"), std::string::npos);
   EXPECT_NE(html->find("<svg"), std::string::npos);
 }
 

@@ -20,6 +20,18 @@ std::vector<Probe> probes(std::int64_t at, std::string_view pattern) {
   return result;
 }
 
+// The incidents of series held in memory, with every probe counted.
+std::vector<Incident> incidentsOf(const std::vector<const TargetAnalysis*>& series,
+                                  const std::vector<std::vector<Probe>>& probesOf) {
+  std::vector<Incident> incidents = mergeIncidents(series);
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    IncidentProbeCounter counter(incidents, i);
+    for (const Probe& probe : probesOf[i]) counter.add(probe);
+    counter.finish(*series[i]);
+  }
+  return incidents;
+}
+
 TEST(OutageSplit, RunsBelowTheMinimumAreScatteredLoss) {
   struct Case {
     std::string_view pattern;
@@ -63,39 +75,69 @@ TEST(OutageSplit, DaysCountProbesMinutesAndOutages) {
 
 TEST(Incidents, OverlappingOutagesMergeAndOthersAreCheckedForAnswers) {
   // Router, ISP DNS, remote host; each pattern from the same start.
-  const auto router = analyse("192.168.1.1", probes(eveningStart, "ooooooooooooooooooooo"));
-  const auto dns = analyse("202.96.128.86", probes(eveningStart, "oooxxxxxooooooxxxxooo"));
-  const auto remote = analyse("example.com", probes(eveningStart, "ooooxxxxxxoooooxxxooo"));
+  const std::vector<std::vector<Probe>> logs = {probes(eveningStart, "ooooooooooooooooooooo"),
+                                                probes(eveningStart, "oooxxxxxooooooxxxxooo"),
+                                                probes(eveningStart, "ooooxxxxxxoooooxxxooo")};
+  const auto router = analyse("192.168.1.1", logs[0]);
+  const auto dns = analyse("202.96.128.86", logs[1]);
+  const auto remote = analyse("example.com", logs[2]);
   const std::vector<const TargetAnalysis*> series{&router, &dns, &remote};
-  const auto incidents = mergeIncidents(series);
+  const auto incidents = incidentsOf(series, logs);
   ASSERT_EQ(incidents.size(), 2u);
   EXPECT_EQ(incidents[0].start, eveningStart + 9);
   EXPECT_EQ(incidents[0].end, eveningStart + 30);
   EXPECT_EQ(incidents[0].down, (std::vector<std::size_t>{1, 2}));
   EXPECT_EQ(incidents[0].answering, (std::vector<std::size_t>{0}));
   EXPECT_NE(incidentVerdict(incidents[0], series)
-                .find("192.168.1.1 (your own network side) "
-                      "kept answering: the break was beyond it"),
+                .find(isolated("192.168.1.1") +
+                      " (your own network side) kept answering: the break was beyond it"),
             std::string::npos);
   EXPECT_EQ(incidents[1].start, eveningStart + 42);
   EXPECT_EQ(incidents[1].end, eveningStart + 54);
 
   const auto routerDown = analyse("192.168.1.1", probes(eveningStart, "oooxxxxoooooooooooooo"));
   const std::vector<const TargetAnalysis*> local{&routerDown, &dns};
-  const auto together = mergeIncidents(local);
+  const auto together =
+      incidentsOf(local, {probes(eveningStart, "oooxxxxoooooooooooooo"), logs[1]});
   ASSERT_FALSE(together.empty());
   EXPECT_NE(incidentVerdict(together[0], local).find("your own network or router was affected"),
             std::string::npos);
   // Without a target on the user's side, no word about where the break was.
   const std::vector<const TargetAnalysis*> outside{&dns, &remote};
-  EXPECT_EQ(incidentVerdict(mergeIncidents(outside)[0], outside), "");
+  EXPECT_EQ(incidentVerdict(incidentsOf(outside, {logs[1], logs[2]})[0], outside), "");
+}
+
+// A router that lost 26 of its 39 probes during a 2-minute outage of the
+// public host, never 3 in a row: it had no outage, but it did not keep
+// answering either, and the verdict must not blame the far side alone.
+TEST(Incidents, ATargetThatLostSomeProbesDidNotKeepAnswering) {
+  std::string routerPattern = "o";
+  for (int i = 0; i < 13; ++i) routerPattern += "xxo";
+  const std::string publicPattern = "o" + std::string(39, 'x') + "o";
+  const std::vector<std::vector<Probe>> logs = {probes(eveningStart, routerPattern + "o"),
+                                                probes(eveningStart, publicPattern)};
+  const auto router = analyse("192.168.1.1", logs[0]);
+  const auto dns = analyse("8.8.8.8", logs[1]);
+  ASSERT_TRUE(router.outages.empty());
+  const std::vector<const TargetAnalysis*> series{&router, &dns};
+  const auto incidents = incidentsOf(series, logs);
+  ASSERT_EQ(incidents.size(), 1u);
+  EXPECT_TRUE(incidents[0].answering.empty());
+  ASSERT_EQ(incidents[0].partly.size(), 1u);
+  EXPECT_EQ(incidents[0].partly[0].probes, 39);
+  EXPECT_EQ(incidents[0].partly[0].answered, 13);
+  const std::string verdict = incidentVerdict(incidents[0], series);
+  EXPECT_EQ(verdict.find("kept answering"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("answered 13 of 39"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("your own network was unstable too"), std::string::npos) << verdict;
 }
 
 TEST(Incidents, ATargetNotMeasuredThroughoutDidNotAnswer) {
   const auto dns = analyse("202.96.128.86", probes(eveningStart, "oooxxxxxooo"));
   const auto late = analyse("192.168.1.1", probes(eveningStart + 15, "oooooo"));  // began mid-way
   const std::vector<const TargetAnalysis*> series{&dns, &late};
-  const auto incidents = mergeIncidents(series);
+  const auto incidents = incidentsOf(
+      series, {probes(eveningStart, "oooxxxxxooo"), probes(eveningStart + 15, "oooooo")});
   ASSERT_EQ(incidents.size(), 1u);
   EXPECT_TRUE(incidents[0].answering.empty());
 }

@@ -4,6 +4,12 @@
 
 namespace ombrilo::report {
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+std::FILE* binaryStandardOutput() { return stdout; }
+
 // A terminal on these systems outlives the programs started in it.
 bool startedInOwnConsoleWindow() { return false; }
 

@@ -438,7 +438,7 @@ std::string renderHtml(const Report& report) {
   }
   if (!report.notLogFiles.empty()) {
     html += "<p class=\"note\">" + std::to_string(report.notLogFiles.size()) +
-            " file(s) skipped: not a log file name / 已跳过非日志文件名: ";
+            " file(s) skipped: not a log file / 已跳过非日志文件: ";
     for (std::size_t i = 0; i < report.notLogFiles.size() && i < maxRows; ++i) {
       html += (i ? ", " : "") + escapeHtml(report.notLogFiles[i]);
     }

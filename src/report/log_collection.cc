@@ -39,33 +39,49 @@ void addFile(const fs::path& path, const LogFileName& name, std::vector<LogFile>
   files.push_back({path, canonical, name, fs::file_size(path, error)});
 }
 
+// Why a name that parses as a log file's cannot be one, or nothing.
+std::optional<std::string> notALog(const LogFileName& name, const fs::file_status& status) {
+  if (!fs::is_regular_file(status)) return "not a regular file";
+  if (name.target.empty()) return "no target in the name";
+  return std::nullopt;
+}
+
 std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection& collection) {
   std::vector<LogFile> files;
-  for (const std::string& path : paths) {
+  for (const std::string& text : paths) {
+    const fs::path path = utf8Path(text);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error) {
-      collection.problems.push_back(path + ": " + reason(error));
+      collection.problems.push_back(text + ": " + reason(error));
     } else if (fs::is_directory(status)) {
       fs::directory_iterator entries(path, error);
-      if (error) collection.problems.push_back(path + ": " + reason(error));
+      if (error) collection.problems.push_back(text + ": " + reason(error));
       for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         std::error_code entryError;
-        if (!entries->is_regular_file(entryError)) continue;
+        const fs::file_status entryStatus = entries->status(entryError);
         const auto name = parseLogFileName(utf8Text(entries->path().filename()));
-        if (name) {
+        if (name && !notALog(*name, entryStatus)) {
           addFile(entries->path(), *name, files);
-        } else {
+        } else if (name) {
+          // A FIFO named like a log would hang the reading; it is named instead.
+          collection.notLogFiles.push_back(utf8Text(entries->path()) + " (" +
+                                           *notALog(*name, entryStatus) + ")");
+        } else if (fs::is_regular_file(entryStatus)) {
           collection.notLogFiles.push_back(utf8Text(entries->path()));
         }
       }
-      if (error) collection.problems.push_back(path + ": " + reason(error));
+      if (error) collection.problems.push_back(text + ": " + reason(error));
     } else if (!fs::is_regular_file(status)) {
-      collection.problems.push_back(path + ": not a regular file or a directory");
-    } else if (const auto name = parseLogFileName(utf8Text(fs::path(path).filename()))) {
-      addFile(path, *name, files);
+      collection.problems.push_back(text + ": not a regular file or a directory");
+    } else if (const auto name = parseLogFileName(utf8Text(path.filename()))) {
+      if (const auto why = notALog(*name, status)) {
+        collection.problems.push_back(text + ": " + *why);
+      } else {
+        addFile(path, *name, files);
+      }
     } else {
-      collection.problems.push_back(path + ": not named ping_<target>_<YYYY_MM_DD>.csv");
+      collection.problems.push_back(text + ": not named ping_<target>_<YYYY_MM_DD>.csv");
     }
   }
   std::sort(collection.notLogFiles.begin(), collection.notLogFiles.end());

@@ -33,8 +33,8 @@ stretches without data, loss and p95 by hour of day, and latency timelines.
                  (default: the directory "log")
   --from DATE    first day to include (default: the first day in the logs)
   --to DATE      last day to include (default: the last day in the logs)
-  --out FILE     the HTML page (default: ombrilo-report.html)
-  --json FILE    also write every figure of the page as JSON
+  --out FILE     the HTML page (default: ombrilo-report.html); - for standard output
+  --json FILE    also write every figure of the page as JSON; - for standard output
   --min-outage N this many lost probes in a row make an outage (default 3, 9 s);
                  shorter runs are scattered loss
   --label T=NAME show NAME beside target T, e.g. --label "192.168.1.1=Router / 路由器"
@@ -57,10 +57,13 @@ struct Options {
   bool open = false;
 };
 
-bool parseArguments(int argc, char** argv, Options& options, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+bool parseArguments(const std::vector<std::string>& arguments, Options& options,
+                    std::string& error) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto value = [&]() -> const char* {
+      return i + 1 < arguments.size() ? arguments[++i].c_str() : nullptr;
+    };
     if (argument == "--from" || argument == "--to") {
       const char* text = value();
       const auto day = text ? parseIsoDate(text) : std::nullopt;
@@ -84,7 +87,7 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
           std::from_chars(digits.data(), digits.data() + digits.size(), count);
       if (failure != std::errc{} || end != digits.data() + digits.size() || count < 1 ||
           count > 100000) {
-        error = "--min-outage needs a whole number of probes, 1 or more";
+        error = "--min-outage needs a whole number of probes from 1 to 100000";
         return false;
       }
       options.collect.minOutage = count;
@@ -156,16 +159,17 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-void printSummary(const Report& report) {
+void printSummary(std::FILE* out, const Report& report) {
   for (const TargetData& data : report.targets) {
     const TargetAnalysis& a = data.analysis;
     const std::string name =
         printable(a.target) + (data.folder.empty() ? "" : " (" + printable(data.folder) + ")");
     if (a.probes == 0) {
-      std::printf("%s: no data in the window\n", name.c_str());
+      std::fprintf(out, "%s: no data in the window\n", name.c_str());
       continue;
     }
-    std::printf(
+    std::fprintf(
+        out,
         "%s: %lld probes, %lld lost (%.2f%%), p95 %.1f ms, %zu outage(s), %zu no-data gap(s), %zu "
         "unparsed line(s)\n",
         name.c_str(), static_cast<long long>(a.probes), static_cast<long long>(a.lost()),
@@ -173,12 +177,12 @@ void printSummary(const Report& report) {
         data.unparsedLines);
   }
   if (report.copiesSetAside > 0) {
-    std::printf("%zu file(s) set aside: copies of files read\n", report.copiesSetAside);
+    std::fprintf(out, "%zu file(s) set aside: copies of files read\n", report.copiesSetAside);
   }
   if (!report.notLogFiles.empty()) {
-    std::printf("%zu file(s) skipped: not a log file name:\n", report.notLogFiles.size());
+    std::fprintf(out, "%zu file(s) skipped: not a log file:\n", report.notLogFiles.size());
     for (const std::string& name : report.notLogFiles)
-      std::printf("  %s\n", printable(name).c_str());
+      std::fprintf(out, "  %s\n", printable(name).c_str());
   }
 }
 
@@ -204,8 +208,8 @@ int run(const Options& options) {
     return 1;
   }
 
-  std::vector<std::filesystem::path> outputs{options.out};
-  if (!options.json.empty()) outputs.emplace_back(options.json);
+  std::vector<std::filesystem::path> outputs{utf8Path(options.out)};
+  if (!options.json.empty()) outputs.push_back(utf8Path(options.json));
   const std::string conflict = outputConflict(outputs, collection.inputFiles);
   if (!conflict.empty()) {
     std::fprintf(stderr, "ombrilo-report: %s; nothing was written\n", conflict.c_str());
@@ -224,9 +228,9 @@ int run(const Options& options) {
   report.generatedAt = generated;
   report.utcOffset = utcOffset(now);
 
-  std::string error = replaceFile(options.out, renderHtml(report));
+  std::string error = writeOutput(utf8Path(options.out), renderHtml(report));
   if (error.empty() && !options.json.empty()) {
-    error = replaceFile(options.json, renderJson(report));
+    error = writeOutput(utf8Path(options.json), renderJson(report));
     if (!error.empty()) error = options.json + ": " + error;
   } else if (!error.empty()) {
     error = options.out + ": " + error;
@@ -235,10 +239,14 @@ int run(const Options& options) {
     std::fprintf(stderr, "ombrilo-report: cannot write %s\n", error.c_str());
     return 1;
   }
-  printSummary(report);
-  std::printf("Wrote %s%s%s\n", options.out.c_str(), options.json.empty() ? "" : " and ",
-              options.json.c_str());
-  if (options.open) {
+  // What goes to standard output must be the page or the JSON alone.
+  const bool toStandardOutput =
+      options.out == standardOutputName || options.json == standardOutputName;
+  std::FILE* const console = toStandardOutput ? stderr : stdout;
+  printSummary(console, report);
+  std::fprintf(console, "Wrote %s%s%s\n", options.out.c_str(), options.json.empty() ? "" : " and ",
+               options.json.c_str());
+  if (options.open && options.out != standardOutputName) {
     const std::string openError = openWithSystem(options.out);
     if (!openError.empty()) {
       std::fprintf(stderr, "ombrilo-report: cannot open %s: %s\n", options.out.c_str(),
@@ -251,21 +259,22 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+  const std::vector<std::string> arguments = programArguments(argc, argv);
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
       std::fputs(usage, stdout);
       return 0;
     }
   }
   Options options;
   std::string error;
-  if (!parseArguments(argc, argv, options, error)) {
+  if (!parseArguments(arguments, options, error)) {
     std::fprintf(stderr, "ombrilo-report: %s\n\n%s", error.c_str(), usage);
     return 2;
   }
   // A double-click in Explorer: make the page of "log", show it, and keep the
   // window open until it has been read.
-  const bool ownWindow = argc == 1 && startedInOwnConsoleWindow();
+  const bool ownWindow = arguments.empty() && startedInOwnConsoleWindow();
   if (ownWindow) options.open = true;
   const int status = run(options);
   if (ownWindow) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include "report/console_window.h"
+
 namespace ombrilo::report {
 namespace fs = std::filesystem;
 
@@ -43,18 +45,30 @@ std::string utf8Text(const fs::path& path) {
   return {text.begin(), text.end()};
 }
 
+fs::path utf8Path(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+namespace {
+
+std::string writeTo(std::FILE* file, std::string_view content, bool close) {
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  const int writeError = errno;
+  const bool flushed = close ? std::fclose(file) == 0 : std::fflush(file) == 0;
+  if (written && flushed) return {};
+  return std::strerror(written ? errno : writeError);
+}
+
 std::string replaceFile(const fs::path& path, std::string_view content) {
   fs::path temporary = path;
   temporary += ".tmp-" + std::to_string(std::random_device{}() % 1000000);
   std::FILE* file = openFile(temporary, "wb");
   if (file == nullptr) return std::strerror(errno);
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
+  const std::string failure = writeTo(file, content, true);
   std::error_code error;
-  if (!written || !closed) {
+  if (!failure.empty()) {
     fs::remove(temporary, error);
-    return std::strerror(written ? errno : writeError);
+    return failure;
   }
   fs::rename(temporary, path, error);
   if (error) {
@@ -63,6 +77,27 @@ std::string replaceFile(const fs::path& path, std::string_view content) {
     return error.message();
   }
   return {};
+}
+
+}  // namespace
+
+std::string writeOutput(const fs::path& path, std::string_view content) {
+  if (path == utf8Path(standardOutputName)) return writeTo(binaryStandardOutput(), content, false);
+  std::error_code error;
+  // Through a link to what it names, so that the link stays.
+  fs::path target = path;
+  for (int links = 0; fs::is_symlink(fs::symlink_status(target, error)); ++links) {
+    if (links == 40) return "too many levels of symbolic links";
+    const fs::path named = fs::read_symlink(target, error);
+    if (error) return error.message();
+    target = named.is_absolute() ? named : target.parent_path() / named;
+  }
+  const fs::file_status status = fs::status(target, error);  // "not found" is no error here
+  if (!fs::exists(status) || fs::is_regular_file(status)) return replaceFile(target, content);
+  if (fs::is_directory(status)) return "is a directory";
+  std::FILE* file = openFile(target, "wb");
+  if (file == nullptr) return std::strerror(errno);
+  return writeTo(file, content, true);
 }
 
 }  // namespace ombrilo::report

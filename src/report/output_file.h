@@ -13,10 +13,18 @@ namespace ombrilo::report {
 std::string outputConflict(const std::vector<std::filesystem::path>& outputs,
                            const std::vector<std::filesystem::path>& inputs);
 
-/// Writes `content` to a temporary file beside `path`, then renames it over
-/// `path`: a failed run leaves the old file as it was. Returns the reason on
-/// failure, else an empty text.
-std::string replaceFile(const std::filesystem::path& path, std::string_view content);
+/// Writes `content` to `path`: "-" is standard output; a device, FIFO or
+/// socket is written in place; a regular file or a new name gets a temporary
+/// file beside it that is then renamed over it, so that a failed run leaves
+/// the old file as it was. A symbolic link is written through and stays a
+/// link. Returns the reason on failure, else an empty text.
+std::string writeOutput(const std::filesystem::path& path, std::string_view content);
+
+/// The output name that means standard output.
+inline constexpr std::string_view standardOutputName = "-";
+
+/// A path from UTF-8 text (on Windows not through the ANSI code page).
+std::filesystem::path utf8Path(std::string_view text);
 
 /// std::fopen by path, whatever characters the path holds: on Windows not
 /// through the ANSI code page, which lacks most of them.

@@ -1,7 +1,10 @@
 // The monitor writes a few probes, then ombrilo-report reads its log directory.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <memory>
 
 #include "integration/monitor_session.h"
 
@@ -95,8 +98,52 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--out", "no/such/dir/page.html"},
                    1,
                    "cannot write no/such/dir/page.html: No such file or directory"},
+        ReportCall{"MinOutageBeyondItsRange",
+                   {"--min-outage", "100001"},
+                   2,
+                   "--min-outage needs a whole number of probes from 1 to 100000"},
         ReportCall{"Fine", {}, 0, ""}),
     [](const auto& row) { return row.param.name; });
+
+// Outputs that are not plain files: standard output, a FIFO that someone
+// reads, a symbolic link. Each is written where it is, and nothing is put in
+// its place.
+TEST(ReportOutputs, StandardOutputAFifoAndALinkAreWrittenThrough) {
+  Scratch scratch;
+  scratch.writeFile("work/log/ping_t_2026_12_14.csv", "Timestamp,Latency_ms\n10:00:00,5.00\n");
+  const auto reportTo = [&](std::vector<std::string> arguments) {
+    auto session = std::make_unique<MonitorSession>(
+        scratch,
+        SessionOptions{.arguments = std::move(arguments), .program = OMBRILO_REPORT_BINARY});
+    return session;
+  };
+
+  auto toStandardOutput = reportTo({"--out", "-"});
+  EXPECT_TRUE(exitedWithZero(toStandardOutput->waitForExit()));
+  EXPECT_TRUE(toStandardOutput->output().starts_with("<!DOCTYPE html>"))
+      << toStandardOutput->output().substr(0, 200);
+  EXPECT_TRUE(toStandardOutput->output().ends_with("</html>\n"));
+  EXPECT_NE(toStandardOutput->errors().find("Wrote -"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(scratch.work() / "-"));
+
+  const auto fifo = scratch.work() / "page.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto toFifo = reportTo({"--out", "page.fifo"});
+  const auto page = readFile(fifo);  // blocks until the report opens it, then reads to its end
+  EXPECT_TRUE(exitedWithZero(toFifo->waitForExit()));
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->ends_with("</html>\n"));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  std::filesystem::create_directory(scratch.work() / "pages");
+  std::filesystem::create_symlink("pages/real.html", scratch.work() / "link.html");
+  auto throughLink = reportTo({"--out", "link.html"});
+  EXPECT_TRUE(exitedWithZero(throughLink->waitForExit()));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.work() / "link.html"));
+  const auto linked = readFile(scratch.work() / "pages/real.html");
+  ASSERT_TRUE(linked);
+  EXPECT_TRUE(linked->ends_with("</html>\n"));
+}
 
 }  // namespace
 }  // namespace ombrilo::testing

@@ -1,6 +1,7 @@
 // Hostile and awkward inputs through the whole reading and both renderings:
 // what the page and the JSON say must hold for the data there is.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -148,9 +149,17 @@ TEST_F(ReportInputs, NamesThatAreNotLogFilesAreListedAndTargetsStayValidText) {
   write("log/ping_x_2026_02_30.csv", lines(3600, 3));  // there is no 30 February
   write("log/notes.txt", "x");
   write("log/ping_\xff\xfe\x01_2026_12_14.csv", lines(3600, 3));
+  // Named like logs, but none: reading a FIFO would hang the report.
+  write("log/ping__2026_12_14.csv", lines(3600, 3));
+  ASSERT_EQ(mkfifo((root_ / "log/ping_fifo_2026_12_14.csv").c_str(), 0600), 0);
+  fs::create_directory(root_ / "log/ping_folder_2026_12_14.csv");
   const Report report = read({"log"});
-  EXPECT_EQ(report.notLogFiles, (std::vector<std::string>{"notes.txt", "ping_x_2026_02_30.csv"}));
-  EXPECT_NE(renderHtml(report).find("2 file(s) skipped: not a log file name"), std::string::npos);
+  EXPECT_EQ(report.notLogFiles,
+            (std::vector<std::string>{"notes.txt", "ping__2026_12_14.csv (no target in the name)",
+                                      "ping_fifo_2026_12_14.csv (not a regular file)",
+                                      "ping_folder_2026_12_14.csv (not a regular file)",
+                                      "ping_x_2026_02_30.csv"}));
+  EXPECT_NE(renderHtml(report).find("5 file(s) skipped: not a log file"), std::string::npos);
   const std::string json = renderJson(report);
   EXPECT_NE(json.find("\"target\": \"\xEF\xBF\xBD\xEF\xBF\xBD\\u0001\""), std::string::npos)
       << json;

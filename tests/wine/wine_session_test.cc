@@ -130,10 +130,12 @@ TEST_F(Wine, AnIpv6TargetsLogIsAPlainFileTheReportReads) {
 // Names outside the ANSI code page (a target typed in Chinese, a stray file)
 // are read by their wide paths and shown in UTF-8.
 TEST_F(Wine, TheReportReadsFileNamesOutsideTheAnsiCodePage) {
-  scratch.writeFile("work/log/ping_例子_测试_2026_12_14.csv",
+  scratch.writeFile("work/日志/ping_例子_测试_2026_12_14.csv",
                     "Timestamp,Latency_ms\n10:00:00,5.00\n");
-  scratch.writeFile("work/log/新建文本文档 ✓.txt", "");
-  SessionOptions report = options({"--json", "figures.json", "log"}, {});
+  scratch.writeFile("work/日志/新建文本文档 ✓.txt", "");
+  // Arguments outside the ANSI code page too: a folder and a label in Chinese.
+  SessionOptions report =
+      options({"--json", "figures.json", "--label", "例子_测试=路由器 / Router", "日志"}, {});
   report.arguments.front() = OMBRILO_REPORT_EXE;
   MonitorSession reading(scratch, report);
   EXPECT_TRUE(exitedWithZero(reading.waitForExit(60s))) << reading.output() << reading.errors();
@@ -141,6 +143,7 @@ TEST_F(Wine, TheReportReadsFileNamesOutsideTheAnsiCodePage) {
   ASSERT_TRUE(json);
   EXPECT_NE(json->find("\"fileNameTarget\": \"例子_测试\""), std::string::npos) << *json;
   EXPECT_NE(json->find("新建文本文档 ✓.txt"), std::string::npos) << *json;
+  EXPECT_NE(json->find("\"label\": \"路由器 / Router\""), std::string::npos) << *json;
 }
 
 // Windows sends log-off and shutdown events only to the console handlers of

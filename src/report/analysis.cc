@@ -114,9 +114,14 @@ void SeriesAccumulator::closeRun() {
   TargetAnalysis& r = result_;
   if (outage_->probesLost >= minOutage_) {
     r.outages.push_back(*outage_);
-    if (DayFigures* day = dayFigures(outage_->start)) {
-      ++day->outages;
-      day->outageSeconds += outage_->duration();
+    // Its time goes to the days it covers; it counts on the day it began.
+    for (std::int64_t dayStart = dayOf(outage_->start) * 86400; dayStart < outage_->end;
+         dayStart += 86400) {
+      DayFigures* day = dayFigures(dayStart);
+      if (day == nullptr) continue;
+      day->outageSeconds +=
+          std::min(outage_->end, dayStart + 86400) - std::max(outage_->start, dayStart);
+      ++(dayStart <= outage_->start ? day->outages : day->outagesContinued);
     }
   } else {
     r.scatteredLost += outage_->probesLost;

@@ -67,7 +67,8 @@ struct DayFigures {
   std::int64_t monitoredMinutes = 0;  // minutes with at least one probe
   std::int64_t answeredMinutes = 0;   // of those, minutes with at least one answer
   std::int64_t outages = 0;           // outages that began that day
-  std::int64_t outageSeconds = 0;
+  std::int64_t outagesContinued = 0;  // outages that began before and went on into it
+  std::int64_t outageSeconds = 0;     // of that day only
   std::optional<double> p95;
   std::array<HourCell, 24> hours{};
   double lossPercent() const { return percentOf(lost, probes); }

@@ -141,7 +141,11 @@ std::string dayTable(const TargetAnalysis& a, std::string_view explain) {
             "</td>" + lossCell(d.lost, d.probes) + "<td>" +
             percentText(d.probes - d.lost, d.probes) + " %</td><td>" +
             percentText(d.answeredMinutes, d.monitoredMinutes) + " %</td><td>" +
-            std::to_string(d.outages) + "</td><td>" + durationText(d.outageSeconds) + "</td><td>" +
+            std::to_string(d.outages) +
+            (d.outagesContinued > 0
+                 ? " (+" + std::to_string(d.outagesContinued) + " continued / 延续)"
+                 : std::string()) +
+            "</td><td>" + durationText(d.outageSeconds) + "</td><td>" +
             std::to_string(d.scatteredLost) + "</td><td>" + (d.p95 ? ms(*d.p95, whole) : "–") +
             "</td></tr>";
   }

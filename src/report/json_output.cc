@@ -118,6 +118,7 @@ std::string daysArray(const std::vector<DayFigures>& days) {
            ", \"monitoredMinutes\": " + std::to_string(d.monitoredMinutes) +
            ", \"answeredMinutes\": " + std::to_string(d.answeredMinutes) +
            ", \"outages\": " + std::to_string(d.outages) +
+           ", \"outagesContinued\": " + std::to_string(d.outagesContinued) +
            ", \"outageSeconds\": " + std::to_string(d.outageSeconds) +
            ", \"scatteredLost\": " + std::to_string(d.scatteredLost) +
            ", \"p95\": " + optionalNumber(d.p95) + "}";

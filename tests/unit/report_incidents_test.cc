@@ -54,6 +54,17 @@ TEST(OutageSplit, RunsBelowTheMinimumAreScatteredLoss) {
   }
 }
 
+// 23:00 to 05:00 lost: each day holds only its own part of the outage.
+TEST(OutageSplit, AnOutageOfHoursAcrossMidnightIsSplitByDay) {
+  const std::int64_t eleven = dayNumber(2026, 3, 7) * 86400 + 23 * 3600;
+  const std::string pattern = "o" + std::string(6 * 1200, 'x') + "o";
+  const TargetAnalysis a = analyse("t", probes(eleven - 3, pattern));
+  ASSERT_EQ(a.days.size(), 2u);
+  EXPECT_EQ(a.days[0].outageSeconds, 3600);
+  EXPECT_EQ(a.days[1].outageSeconds, 5 * 3600);
+  EXPECT_LE(a.days[0].outageSeconds, a.days[0].monitoredMinutes * 60);
+}
+
 TEST(OutageSplit, DaysCountProbesMinutesAndOutages) {
   // 23:59:00 to 00:00:57: 20 probes on each day, an outage across midnight.
   std::string pattern(40, 'o');
@@ -64,8 +75,11 @@ TEST(OutageSplit, DaysCountProbesMinutesAndOutages) {
   EXPECT_EQ(a.days[0].probes, 20);
   EXPECT_EQ(a.days[0].lost, 2);
   EXPECT_EQ(a.days[0].outages, 1);  // counted on the day it began
-  EXPECT_EQ(a.days[0].outageSeconds, 18);
+  EXPECT_EQ(a.days[0].outagesContinued, 0);
+  EXPECT_EQ(a.days[0].outageSeconds, 6);  // 23:59:54 to midnight
   EXPECT_EQ(a.days[1].outages, 0);
+  EXPECT_EQ(a.days[1].outagesContinued, 1);
+  EXPECT_EQ(a.days[1].outageSeconds, 12);  // to 00:00:12
   EXPECT_EQ(a.days[1].lost, 4);
   EXPECT_EQ(a.days[0].monitoredMinutes, 1);
   EXPECT_EQ(a.days[1].monitoredMinutes, 1);

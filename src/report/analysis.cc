@@ -94,12 +94,14 @@ double LatencyCounts::percentile(double fraction) const {
 }
 
 SeriesAccumulator::SeriesAccumulator(std::int64_t from, std::int64_t to, int columns,
-                                     bool windowEdges, int minOutage)
+                                     bool windowEdges, int minOutage, std::int64_t chartFrom,
+                                     std::int64_t chartTo)
     : from_(from),
       to_(to),
       windowEdges_(windowEdges),
       minOutage_(std::max(minOutage, 1)),
-      timeline_(from, to, columns) {}
+      timeline_(chartFrom < chartTo ? chartFrom : from, chartFrom < chartTo ? chartTo : to,
+                columns) {}
 
 DayFigures* SeriesAccumulator::dayFigures(std::int64_t time) {
   const std::int64_t day = dayOf(time);

@@ -133,11 +133,12 @@ inline constexpr double approximateError = 1.0 / 128;
 /// time order, without keeping them.
 class SeriesAccumulator {
  public:
-  /// `columns` pixel columns over the window [from, to); 0 for none. With
-  /// `windowEdges`, the stretches from the window's start to the first probe
-  /// and from the last probe to its end count as gaps like any other.
+  /// `columns` pixel columns over [chartFrom, chartTo); 0 for none. With
+  /// `windowEdges`, the stretches from the window's start `from` to the first
+  /// probe and from the last probe to its end `to` count as gaps like any other.
   SeriesAccumulator(std::int64_t from, std::int64_t to, int columns, bool windowEdges,
-                    int minOutage = defaultMinOutage);
+                    int minOutage = defaultMinOutage, std::int64_t chartFrom = 0,
+                    std::int64_t chartTo = 0);
 
   void add(const Probe& probe);
   TargetAnalysis finish(std::string target);

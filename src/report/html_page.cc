@@ -136,18 +136,17 @@ std::string dayTable(const TargetAnalysis& a, std::string_view explain) {
       "time<br>中断时长</th><th>Scattered<br>零星丢包</th><th>p95</th></tr></thead><tbody>";
   for (std::size_t i = 0; i < a.days.size() && i < maxRows; ++i) {
     const DayFigures& d = a.days[i];
-    html += "<tr><td>" + weekdayDate(d.day * 86400) + "</td><td>" +
-            roundedDuration(d.monitoredMinutes * 60) + "</td><td>" + std::to_string(d.probes) +
-            "</td>" + lossCell(d.lost, d.probes) + "<td>" +
-            percentText(d.probes - d.lost, d.probes) + " %</td><td>" +
-            percentText(d.answeredMinutes, d.monitoredMinutes) + " %</td><td>" +
-            std::to_string(d.outages) +
-            (d.outagesContinued > 0
-                 ? " (+" + std::to_string(d.outagesContinued) + " continued / 延续)"
-                 : std::string()) +
-            "</td><td>" + durationText(d.outageSeconds) + "</td><td>" +
-            std::to_string(d.scatteredLost) + "</td><td>" + (d.p95 ? ms(*d.p95, whole) : "–") +
-            "</td></tr>";
+    html +=
+        "<tr><td>" + weekdayDate(d.day * 86400) + "</td><td>" +
+        roundedDuration(d.monitoredMinutes * 60) + "</td><td>" + std::to_string(d.probes) +
+        "</td>" + lossCell(d.lost, d.probes) + "<td>" + percentText(d.probes - d.lost, d.probes) +
+        " %</td><td>" + percentText(d.answeredMinutes, d.monitoredMinutes) + " %</td><td>" +
+        std::to_string(d.outages) +
+        (d.outagesContinued > 0 ? " (+" + std::to_string(d.outagesContinued) + " continued / 延续)"
+                                : std::string()) +
+        "</td><td>" + durationText(d.outageSeconds) + "</td><td>" +
+        std::to_string(d.scatteredLost) + "</td><td>" + (d.p95 ? ms(*d.p95, whole) : "–") +
+        "</td></tr>";
   }
   return html + "</tbody></table></div>" + moreNote(a.days.size()) + "<p class=\"note" +
          std::string(explain) +
@@ -204,7 +203,7 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
           "</p>";
 
   html += "<div class=\"chart\"><h3>Latency timeline / 延迟时间线</h3>" +
-          timelineSvg(data, report.windowStart, report.windowEnd, 170) + "</div>";
+          timelineSvg(data, chartSpan(report).first, chartSpan(report).second, 170) + "</div>";
   html +=
       "<p class=\"legend note" + explain +
       "\"><span style=\"background:#1a56b8\"></span>median / 中位数"
@@ -395,6 +394,26 @@ std::string renderHtml(const Report& report) {
       ";font:8pt system-ui,sans-serif;color:#5b6472}}}</style></head><body><main>";
   html += "<h1>Ombrilo evidence report / 网络质量证据报告</h1>";
   html += "<p>" + window + "</p>";
+  const auto [chartFrom, chartTo] = chartSpan(report);
+  if (report.dataStart >= report.dataEnd) {
+    html += "<p><b>No probe in this window. / 此时段内没有探测记录。</b></p>";
+  } else if (chartFrom != report.windowStart || chartTo != report.windowEnd) {
+    html += "<p class=\"note\">Window asked for / 所选时段: " + window +
+            "; the logs hold probes from / 有数据的时段: " + localTimestamp(chartFrom) + " – " +
+            localTimestamp(chartTo) +
+            ". The charts show the span with data; the rest of the window is no data. / "
+            "图表只显示有数据的时段，其余时间为无数据。</p>";
+  }
+  if (!report.farDatedFiles.empty()) {
+    html += "<p class=\"note\">" + std::to_string(report.farDatedFiles.size()) +
+            " file(s) dated a year or more away from all the other logs (a clock reset?) were "
+            "left out; ask for their dates with --from and --to to see them. / 日期与其他日志相差"
+            "一年以上的文件（时钟被重置？）未计入: ";
+    for (std::size_t i = 0; i < report.farDatedFiles.size() && i < maxRows; ++i) {
+      html += (i ? ", " : "") + escapeHtml(report.farDatedFiles[i]);
+    }
+    html += report.farDatedFiles.size() > maxRows ? ", …</p>" : "</p>";
+  }
   const std::string offset =
       report.monitorUtcOffset.empty()
           ? "The monitoring machine's UTC offset is not recorded in the logs (give it with "
@@ -458,7 +477,7 @@ std::string renderHtml(const Report& report) {
     if (data.analysis.latency) sharedTop = std::max(sharedTop, data.analysis.latency->p99 * 1.5);
   }
   html += "<div class=\"chart\"><h2>All targets / 所有目标</h2>" +
-          statusStripSvg(all, names, report.windowStart, report.windowEnd) + "</div>";
+          statusStripSvg(all, names, chartFrom, chartTo) + "</div>";
   html += incidentSection(report);
   if (report.targets.size() > 1) {
     html +=
@@ -467,7 +486,7 @@ std::string renderHtml(const Report& report) {
         "below uses a scale of its own. / 以下图表使用同一延迟坐标；各目标小节的图表使用各自的"
         "坐标。</p>";
     for (const TargetData& data : report.targets) {
-      html += timelineSvg(data, report.windowStart, report.windowEnd, 130, sharedTop);
+      html += timelineSvg(data, chartFrom, chartTo, 130, sharedTop);
     }
     html += "</div>";
   }

@@ -126,19 +126,30 @@ std::string daysArray(const std::vector<DayFigures>& days) {
   return out + "]";
 }
 
+std::string stringList(const std::vector<std::string>& list) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < list.size(); ++i) text += (i ? ", " : "") + quote(list[i]);
+  return text + "]";
+}
+
 }  // namespace
 
 std::string renderJson(const Report& report) {
-  std::string out = "{\n  \"generatedAt\": " + quote(report.generatedAt) +
-                    ",\n  \"utcOffsetOfReportMachine\": " + quote(report.utcOffset) +
-                    ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
-                    ",\n  \"windowStart\": " + quote(localTimestamp(report.windowStart)) +
-                    ",\n  \"windowEnd\": " + quote(localTimestamp(report.windowEnd)) +
-                    ",\n  \"monitoringMachineUtcOffset\": " +
-                    (report.monitorUtcOffset.empty() ? "null" : quote(report.monitorUtcOffset)) +
-                    ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +
-                    ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
-                    ",\n  \"notLogFiles\": [";
+  std::string out =
+      "{\n  \"generatedAt\": " + quote(report.generatedAt) +
+      ",\n  \"utcOffsetOfReportMachine\": " + quote(report.utcOffset) +
+      ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
+      ",\n  \"windowStart\": " + quote(localTimestamp(report.windowStart)) +
+      ",\n  \"windowEnd\": " + quote(localTimestamp(report.windowEnd)) + ",\n  \"dataStart\": " +
+      (report.dataStart < report.dataEnd ? quote(localTimestamp(report.dataStart)) : "null") +
+      ",\n  \"dataEnd\": " +
+      (report.dataStart < report.dataEnd ? quote(localTimestamp(report.dataEnd)) : "null") +
+      ",\n  \"farDatedFilesLeftOut\": " + stringList(report.farDatedFiles) +
+      ",\n  \"monitoringMachineUtcOffset\": " +
+      (report.monitorUtcOffset.empty() ? "null" : quote(report.monitorUtcOffset)) +
+      ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +
+      ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
+      ",\n  \"notLogFiles\": [";
   for (std::size_t i = 0; i < report.notLogFiles.size(); ++i) {
     out += (i ? ", " : "") + quote(report.notLogFiles[i]);
   }

@@ -183,17 +183,22 @@ bool readFile(const LogFile& file, std::size_t& unparsed,
   return !reader.failed();
 }
 
-// The earliest (or latest) probe of a series, from its first (or last) file that holds any.
-std::optional<std::int64_t> edgeProbe(const Series& series, bool earliest) {
+// The earliest (or latest) probe of a series in [from, to), from its first
+// (or last) file that holds any.
+std::optional<std::int64_t> edgeProbe(const Series& series, bool earliest, std::int64_t from,
+                                      std::int64_t to) {
   const std::size_t count = series.files.size();
   for (std::size_t i = 0; i < count; ++i) {
     const LogFile& file = *series.files[earliest ? i : count - 1 - i];
+    // A day's file holds that day and, in its last line, perhaps the next.
+    if (file.name.day * 86400 >= to || (file.name.day + 2) * 86400 <= from) continue;
     std::optional<std::int64_t> edge;
     std::size_t unparsed = 0;
     std::string problem;
     readFile(
         file, unparsed,
         [&](const Probe& p) {
+          if (p.time < from || p.time >= to) return;
           edge = !edge ? p.time : earliest ? std::min(*edge, p.time) : std::max(*edge, p.time);
         },
         problem);
@@ -202,6 +207,36 @@ std::optional<std::int64_t> edgeProbe(const Series& series, bool earliest) {
   return std::nullopt;
 }
 
+std::int64_t hourStart(std::int64_t seconds) {
+  return (seconds >= 0 ? seconds : seconds - 3599) / 3600 * 3600;
+}
+
+// Files dated a year or more away from the middle of all the others (a clock
+// reset to 1970) would stretch every chart over decades: on a side of the
+// window that was not asked for, they are left out and named.
+void setAsideFarDated(const CollectOptions& options, std::vector<Series>& series,
+                      Collection& collection) {
+  std::vector<std::int64_t> days;
+  for (const Series& s : series) {
+    for (const LogFile* file : s.files) days.push_back(file->name.day);
+  }
+  if (days.size() < 2) return;
+  std::nth_element(days.begin(), days.begin() + days.size() / 2, days.end());
+  const std::int64_t middle = days[days.size() / 2];
+  for (Series& s : series) {
+    std::erase_if(s.files, [&](const LogFile* file) {
+      const bool far = (!options.fromDay && file->name.day < middle - 366) ||
+                       (!options.toDay && file->name.day > middle + 366);
+      if (far) collection.farDatedFiles.push_back(utf8Text(file->path));
+      return far;
+    });
+  }
+  std::sort(collection.farDatedFiles.begin(), collection.farDatedFiles.end());
+}
+
+// The window is what was asked for; without dates it runs from the hour of
+// the first probe to the end of the hour of the last. The data's own span,
+// in whole hours, is what the charts draw.
 void chooseWindow(const CollectOptions& options, const std::vector<Series>& series,
                   Collection& collection) {
   std::optional<std::int64_t> firstDay, lastDay;
@@ -211,32 +246,31 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
       lastDay = std::max(lastDay.value_or(file->name.day), file->name.day);
     }
   }
-  std::int64_t start, end;
-  if (options.fromDay) {
-    start = *options.fromDay * 86400;
-  } else {
-    std::optional<std::int64_t> first;
-    for (const Series& s : series) {
-      if (const auto edge = edgeProbe(s, true)) first = std::min(first.value_or(*edge), *edge);
-    }
-    // Without a probe, the days the file names give.
-    start = first ? *first / 3600 * 3600 : firstDay.value_or(0) * 86400;
+  const std::int64_t askedFrom = options.fromDay ? *options.fromDay * 86400 : INT64_MIN;
+  const std::int64_t askedTo = options.toDay ? (*options.toDay + 1) * 86400 : INT64_MAX;
+  std::optional<std::int64_t> first, last;
+  for (const Series& s : series) {
+    if (const auto edge = edgeProbe(s, true, askedFrom, askedTo))
+      first = std::min(first.value_or(*edge), *edge);
+    if (const auto edge = edgeProbe(s, false, askedFrom, askedTo))
+      last = std::max(last.value_or(*edge), *edge);
   }
-  if (options.toDay) {
-    end = (*options.toDay + 1) * 86400;
-  } else {
-    std::optional<std::int64_t> last;
-    for (const Series& s : series) {
-      if (const auto edge = edgeProbe(s, false)) last = std::max(last.value_or(*edge), *edge);
-    }
-    end = last ? (*last / 3600 + 1) * 3600 : (lastDay.value_or(0) + 1) * 86400;
-  }
-  // A window far wider than the data is cut to the days that hold data.
-  if (firstDay && options.fromDay) start = std::max(start, *firstDay * 86400);
-  if (lastDay && options.toDay) end = std::min(end, (*lastDay + 1) * 86400);
+  // Without a probe in it, the day asked for, else the days the file names give.
+  std::int64_t start = options.fromDay ? askedFrom
+                       : first         ? hourStart(*first)
+                       : options.toDay ? askedTo - 86400
+                                       : firstDay.value_or(0) * 86400;
+  std::int64_t end = options.toDay     ? askedTo
+                     : last            ? hourStart(*last) + 3600
+                     : options.fromDay ? askedFrom + 86400
+                                       : (lastDay.value_or(0) + 1) * 86400;
   if (end <= start) end = start + 86400;
   collection.windowStart = start;
   collection.windowEnd = end;
+  if (first && last) {
+    collection.dataStart = std::max(start, hourStart(*first));
+    collection.dataEnd = std::min(end, hourStart(*last) + 3600);
+  }
 }
 
 // A stretch of local time [from, to) to read a series for.
@@ -313,12 +347,15 @@ void streamSeries(const Series& series, const std::vector<Span>& spans, TargetDa
 }
 
 // One series through one accumulator over the window.
-TargetData readSeries(const Series& series, std::int64_t from, std::int64_t to, int minOutage,
+TargetData readSeries(const Series& series, const LogContents& window, int minOutage,
                       std::vector<std::string>& problems, const std::function<void()>& fileDone) {
+  const std::int64_t from = window.windowStart;
+  const std::int64_t to = window.windowEnd;
   TargetData data;
   data.nameTarget = series.nameTarget;
   data.folder = series.folder;
-  SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage);
+  const auto [chartFrom, chartTo] = chartSpan(window);
+  SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage, chartFrom, chartTo);
   streamSeries(series, {{from, to}}, data, problems, fileDone,
                [&](const Probe& probe) { accumulator.add(probe); });
   data.analysis = accumulator.finish(displayTarget(series.nameTarget));
@@ -380,7 +417,8 @@ void readIncidents(const std::vector<Series>& series, Collection& collection) {
 Collection collect(const CollectOptions& options, const Progress& progress) {
   Collection collection;
   std::vector<LogFile> files = findFiles(options.paths, collection);
-  const std::vector<Series> series = formSeries(files, collection);
+  std::vector<Series> series = formSeries(files, collection);
+  setAsideFarDated(options, series, collection);
   chooseWindow(options, series, collection);
 
   collection.targets.resize(series.size());
@@ -396,8 +434,8 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   };
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
-      collection.targets[i] = readSeries(series[i], collection.windowStart, collection.windowEnd,
-                                         options.minOutage, problems[i], fileDone);
+      collection.targets[i] =
+          readSeries(series[i], collection, options.minOutage, problems[i], fileDone);
     }
   };
   const unsigned threads = std::clamp<unsigned>(

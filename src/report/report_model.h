@@ -35,8 +35,10 @@ inline constexpr int incidentColumns = 600;
 /// What the logs hold for the window, as read.
 struct LogContents {
   std::vector<TargetData> targets;
-  std::int64_t windowStart = 0;             // local seconds, inclusive
+  std::int64_t windowStart = 0;             // local seconds, inclusive: as asked for
   std::int64_t windowEnd = 0;               // local seconds, exclusive
+  std::int64_t dataStart = 0, dataEnd = 0;  // the whole hours of the window that hold probes
+  std::vector<std::string> farDatedFiles;   // dated years from all others, left out
   std::vector<Incident> incidents;          // outages of all targets merged where they overlap
   std::vector<IncidentView> incidentViews;  // the longest incidents of a minute or more
   std::size_t copiesSetAside = 0;           // files that were copies of others, read once
@@ -51,6 +53,12 @@ struct Report : LogContents {
   std::string monitorUtcOffset;      // the monitoring machine's, as the user stated it
   std::vector<std::pair<std::string, std::string>> labels;  // target, name
 };
+
+/// The stretch the charts draw: the hours that hold data, or the window.
+inline std::pair<std::int64_t, std::int64_t> chartSpan(const LogContents& contents) {
+  if (contents.dataStart < contents.dataEnd) return {contents.dataStart, contents.dataEnd};
+  return {contents.windowStart, contents.windowEnd};
+}
 
 /// Pixel columns of the timelines.
 inline constexpr int timelineColumns = 938;

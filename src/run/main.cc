@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                             },
                         .now = TickSchedule::Clock::now,
                         .localClock = localNow,
-                        .print = [&](std::string_view line) { outputs.print(line); },
+                        .print = [&](std::string_view line) { outputs.printResult(line); },
                         .log = [&](const StampedProbe& line) { outputs.log(line); },
                     },
                     s);

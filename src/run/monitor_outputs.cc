@@ -38,6 +38,7 @@ MonitorOutputs::MonitorOutputs(std::function<void(std::string_view)> writeConsol
                 [this, awaitDisk = std::move(awaitDisk)](const StampedProbe& probe) {
                   if (awaitDisk) awaitDisk();
                   logger_.write(probe);
+                  console_.wake();
                 },
             .dropped =
                 [this](std::size_t count, const StampedProbe& next) {
@@ -58,11 +59,23 @@ void MonitorOutputs::print(std::string_view line) {
   console_.push({std::string(line), true, log_.pushed(), Clock::now() + logLeadTime});
 }
 
+void MonitorOutputs::printResult(std::string_view line) {
+  ConsoleText text{std::string(line), true, log_.pushed(), Clock::now() + logLeadTime};
+  if (lastLogLineAlone_) {
+    console_.pushQuietly(std::move(text));
+  } else {
+    console_.push(std::move(text));
+  }
+}
+
 void MonitorOutputs::printAlways(std::string text) {
   console_.push({std::move(text), false, 0, Clock::now()});
 }
 
-void MonitorOutputs::log(const StampedProbe& probe) { log_.push(probe); }
+void MonitorOutputs::log(const StampedProbe& probe) {
+  lastLogLineAlone_ = log_.unwritten() == 0;
+  log_.push(probe);
+}
 
 bool MonitorOutputs::closeLog(Clock::time_point deadline) {
   if (!logClosed_ && log_.waitUntilWritten(deadline)) {

@@ -37,11 +37,15 @@ class MonitorOutputs {
   MonitorOutputs(const MonitorOutputs&) = delete;
   MonitorOutputs& operator=(const MonitorOutputs&) = delete;
 
-  /// A result or error line: when too many wait, the oldest of them give way.
-  /// It is shown once the log lines handed over before it are written, or
-  /// half a second after it came, whichever is first: when the disk answers,
-  /// the console never shows a probe that the log does not hold.
+  /// An error line: when too many wait, the oldest lines give way.
   void print(std::string_view line);
+  /// A probe's result line, right after its log line: it is shown once the
+  /// log lines handed over before it are written, or half a second after it
+  /// came, whichever is first. When the disk answers, the console never shows
+  /// a probe that the log does not hold. When the log had nothing else to
+  /// write, its thread passes the line on, so that one thread wakes the next;
+  /// if that write hangs, the next line handed over brings this one along.
+  void printResult(std::string_view line);
   /// A text that is never dropped and waits for nothing but the console (the
   /// report, the last word on the log).
   void printAlways(std::string text);
@@ -69,6 +73,7 @@ class MonitorOutputs {
   csvLogger logger_;  // used by the log's thread alone until it is written
   OutputQueue<StampedProbe> log_;
   bool logClosed_ = false;
+  bool lastLogLineAlone_ = false;  // the log had nothing else to write
 };
 
 /// Queues the report and holds the program for the final pause, while the

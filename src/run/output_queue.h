@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -34,6 +35,9 @@ class OutputQueue {
 
   ~OutputQueue() { close(); }
 
+  OutputQueue(const OutputQueue&) = delete;
+  OutputQueue& operator=(const OutputQueue&) = delete;
+
   /// Writes what is still waiting, then ends the thread: only for an output
   /// that answers, since it waits for it.
   void close() {
@@ -41,41 +45,45 @@ class OutputQueue {
       const std::lock_guard lock(mutex_);
       closing_ = true;
     }
-    changed_.notify_all();
+    itemWaiting_.notify_one();
     if (thread_.joinable()) thread_.join();
   }
 
-  OutputQueue(const OutputQueue&) = delete;
-  OutputQueue& operator=(const OutputQueue&) = delete;
-
   void push(Item item) {
-    {
-      const std::lock_guard lock(mutex_);
-      waiting_.push_back(std::move(item));
-      ++pushed_;
-      if (waiting_.size() > bound_) dropOldest();
-    }
-    changed_.notify_all();
+    pushQuietly(std::move(item));
+    wake();
   }
+
+  /// Pushes without waking the queue's thread: the item waits for the next
+  /// `wake` or `push`.
+  void pushQuietly(Item item) {
+    const std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(item));
+    pushed_.fetch_add(1, std::memory_order_relaxed);
+    if (waiting_.size() > bound_) dropOldest();
+  }
+
+  void wake() { itemWaiting_.notify_one(); }
 
   /// Waits until everything pushed so far is written, but not past `deadline`.
   bool waitUntilWritten(Clock::time_point deadline) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_until(lock, deadline, [&] { return isIdle(); });
+    return waitUntilDone(pushed_.load(std::memory_order_relaxed), deadline);
   }
 
   /// Waits until the first `count` items pushed are written or dropped, but
   /// not past `deadline`.
   bool waitUntilDone(std::size_t count, Clock::time_point deadline) {
+    if (done_.load(std::memory_order_acquire) >= count) return true;
     std::unique_lock lock(mutex_);
-    return changed_.wait_until(lock, deadline, [&] { return done_ >= count; });
+    ++progressWaiters_;
+    const bool done = progress_.wait_until(
+        lock, deadline, [&] { return done_.load(std::memory_order_relaxed) >= count; });
+    --progressWaiters_;
+    return done;
   }
 
   /// How many items were pushed so far.
-  std::size_t pushed() const {
-    const std::lock_guard lock(mutex_);
-    return pushed_;
-  }
+  std::size_t pushed() const { return pushed_.load(std::memory_order_relaxed); }
 
   /// Items pushed and not written: waiting, being written or dropped unsaid.
   std::size_t unwritten() const {
@@ -92,23 +100,27 @@ class OutputQueue {
   }
 
  private:
-  bool isIdle() const { return waiting_.empty() && !writing_; }
-
   void dropOldest() {
     for (auto item = waiting_.begin(); item != waiting_.end(); ++item) {
       if (!output_.mayDrop || output_.mayDrop(*item)) {
         waiting_.erase(item);
         ++droppedUnsaid_;
-        ++done_;
+        finished(1);
         return;
       }
     }
   }
 
+  // Under the lock.
+  void finished(std::size_t count) {
+    done_.fetch_add(count, std::memory_order_release);
+    if (progressWaiters_ > 0) progress_.notify_all();
+  }
+
   void writeInOrder() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+      itemWaiting_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
       if (waiting_.empty()) return;
       writing_.emplace(std::move(waiting_.front()));
       waiting_.pop_front();
@@ -120,20 +132,21 @@ class OutputQueue {
       output_.write(*writing_);
       lock.lock();
       writing_.reset();
-      ++done_;
-      changed_.notify_all();
+      finished(1);
     }
   }
 
   const Output output_;
   const std::size_t bound_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable itemWaiting_;  // for the queue's thread
+  std::condition_variable progress_;     // for those waiting for items to be written
+  int progressWaiters_ = 0;
   std::deque<Item> waiting_;
   std::optional<Item> writing_;
   std::size_t droppedUnsaid_ = 0;
-  std::size_t pushed_ = 0;
-  std::size_t done_ = 0;  // written or dropped
+  std::atomic<std::size_t> pushed_{0};
+  std::atomic<std::size_t> done_{0};  // written or dropped
   bool closing_ = false;
   std::thread thread_;  // last: it starts once everything else is set up
 };

@@ -22,8 +22,8 @@ TEST(ReportEndToEnd, PageAndJsonFromTheMonitorsOwnLog) {
   scratch.writeFile("work/log/ping_127_0_0_1_2000_01_01.csv",
                     "Timestamp,Latency_ms\n10:00:00,5.00\n10:00:0");
 
-  MonitorSession report(
-      scratch, {.arguments = {"--json", "figures.json"}, .program = OMBRILO_REPORT_BINARY});
+  MonitorSession report(scratch, {.arguments = {"--json", "figures.json", "--from", "2000-01-01"},
+                                  .program = OMBRILO_REPORT_BINARY});
   const int status = report.waitForExit();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report.errors();
   EXPECT_NE(report.output().find("127.0.0.1: 2 probes, 0 lost (0.00%)"), std::string::npos)

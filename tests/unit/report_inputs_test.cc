@@ -165,12 +165,71 @@ TEST_F(ReportInputs, NamesThatAreNotLogFilesAreListedAndTargetsStayValidText) {
       << json;
 }
 
-TEST_F(ReportInputs, AWindowFarWiderThanTheDataIsCutToIt) {
+// The window is what was asked for: its parts without data are no data,
+// the charts draw the hours with data, and the page says both.
+TEST_F(ReportInputs, TheWindowIsWhatWasAskedFor) {
   write("log/ping_t_2026_12_14.csv", lines(3600, 100));
-  const Report report = read({"log"}, dayNumber(1970, 1, 1), dayNumber(9999, 12, 31));
-  EXPECT_EQ(report.windowStart, testDay * 86400);
-  EXPECT_EQ(report.windowEnd, (testDay + 1) * 86400);
-  EXPECT_LT(renderHtml(report).size(), 2u << 20);
+  const Report wide = read({"log"}, dayNumber(1970, 1, 1), dayNumber(9999, 12, 31));
+  EXPECT_EQ(wide.windowStart, dayNumber(1970, 1, 1) * 86400);
+  EXPECT_EQ(wide.windowEnd, (dayNumber(9999, 12, 31) + 1) * 86400);
+  EXPECT_EQ(wide.dataStart, testDay * 86400 + 3600);
+  EXPECT_EQ(wide.dataEnd, testDay * 86400 + 7200);
+  const std::string html = renderHtml(wide);
+  EXPECT_LT(html.size(), 2u << 20);
+  EXPECT_NE(html.find("Window asked for / 所选时段: 1970-01-01 00:00:00 – 10000-01-01 00:00:00"),
+            std::string::npos);
+  EXPECT_NE(html.find("2026-12-14 01:00:00 – 2026-12-14 02:00:00"), std::string::npos);
+
+  // 6 s of data in an eleven-day window: eleven days less 6 s without data.
+  write("log/ping_u_2026_12_01.csv", lines(7200, 3));
+  const Report sparse =
+      read({"log/ping_u_2026_12_01.csv"}, dayNumber(2026, 11, 25), dayNumber(2026, 12, 5));
+  std::int64_t noData = 0;
+  for (const Gap& gap : sparse.targets[0].analysis.gaps) noData += gap.duration();
+  EXPECT_EQ(noData, 11 * 86400 - 6);
+}
+
+TEST_F(ReportInputs, AWindowWithoutProbesSaysSoAndShowsNothingFromOutside) {
+  write("log/ping_t_2026_03_14.csv", lines(3600, 3, "-1.00"));  // an outage on 03-14
+  for (const auto& [from, to] :
+       {std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>{dayNumber(2026, 3, 1),
+                                                                            dayNumber(2026, 3, 10)},
+        {std::nullopt, dayNumber(2026, 3, 13)}}) {
+    const Report report = read({"log"}, from, to);
+    EXPECT_EQ(report.targets[0].analysis.probes, 0);
+    EXPECT_EQ(report.windowEnd, (dayNumber(2026, 3, from ? 10 : 13) + 1) * 86400);
+    const std::string html = renderHtml(report);
+    EXPECT_NE(html.find("No probe in this window"), std::string::npos);
+    EXPECT_EQ(html.find("2026-03-14 01:"), std::string::npos);  // the outage
+  }
+}
+
+// The line stamped just after midnight at the end of a day's file belongs to
+// the next day: a window ending that next day keeps it, and with it the end
+// of the outage.
+TEST_F(ReportInputs, TheMidnightLineAtTheEndOfADaysFileStaysInTheWindow) {
+  write("log/ping_t_2026_03_19.csv",
+        "Timestamp,Latency_ms\n23:59:47,5.00\n23:59:50,-1.00\n23:59:53,-1.00\n"
+        "23:59:56,-1.00\n23:59:59,-1.00\n00:00:02,-1.00\n");
+  const Report report = read({"log"}, std::nullopt, dayNumber(2026, 3, 20));
+  ASSERT_EQ(report.targets[0].analysis.outages.size(), 1u);
+  EXPECT_EQ(report.targets[0].analysis.outages[0].duration(), 15);
+}
+
+// A log dated 1970 (a clock reset) beside this year's is named and left out,
+// instead of stretching every chart over 56 years.
+TEST_F(ReportInputs, ALogDatedDecadesAwayIsNamedAndLeftOut) {
+  write("log/ping_t_2026_12_14.csv", lines(3600, 100));
+  write("log/ping_t_2026_12_13.csv", lines(3600, 100));
+  write("log/ping_t_1970_01_01.csv", lines(3600, 100));
+  const Report report = read({"log"});
+  EXPECT_EQ(report.windowStart, (testDay - 1) * 86400 + 3600);
+  ASSERT_EQ(report.farDatedFiles.size(), 1u);
+  EXPECT_NE(report.farDatedFiles[0].find("ping_t_1970_01_01.csv"), std::string::npos);
+  EXPECT_NE(renderHtml(report).find("dated a year or more away from all the other logs"),
+            std::string::npos);
+  // Asked for, it is read.
+  EXPECT_EQ(read({"log"}, dayNumber(1970, 1, 1)).targets[0].analysis.probes, 300);
 }
 
 TEST_F(ReportInputs, FiguresDoNotDependOnTheThreads) {

@@ -138,21 +138,23 @@ void SeriesAccumulator::closeRun() {
 }
 
 void SeriesAccumulator::closeCell() {
-  if (result_.days.empty() || cellLatencies_.count() == 0) return;
-  result_.days.back().hours[cellHour_].p95 = static_cast<float>(cellLatencies_.percentile(0.95));
+  DayFigures* day = dayFigures(currentDay_ * 86400);
+  if (day == nullptr || cellLatencies_.count() == 0) return;
+  day->hours[cellHour_].p95 = static_cast<float>(cellLatencies_.percentile(0.95));
   cellLatencies_ = LatencyCounts();
 }
 
 void SeriesAccumulator::closeDay() {
-  if (result_.days.empty()) return;
+  DayFigures* day = dayFigures(currentDay_ * 86400);
+  if (day == nullptr) return;
   closeCell();
-  if (dayLatencies_.count() > 0) result_.days.back().p95 = dayLatencies_.percentile(0.95);
+  if (dayLatencies_.count() > 0) day->p95 = dayLatencies_.percentile(0.95);
   dayLatencies_ = LatencyCounts();
 }
 
 void SeriesAccumulator::countMinute(std::int64_t time, bool answered) {
   const std::int64_t minute = (time >= 0 ? time : time - 59) / 60;
-  DayFigures& day = result_.days.back();
+  DayFigures& day = *dayFigures(time);
   if (minute != minute_) {
     minute_ = minute;
     minuteAnswered_ = false;
@@ -166,25 +168,39 @@ void SeriesAccumulator::countMinute(std::int64_t time, bool answered) {
 
 void SeriesAccumulator::add(const Probe& probe) {
   TargetAnalysis& r = result_;
-  if (r.probes == 0) r.first = probe.time;
+  if (r.probes == 0) {
+    r.first = r.last = probe.time;
+    r.realFirst = probe.real();
+  }
   r.first = std::min(r.first, probe.time);
   r.last = std::max(r.last, probe.time);
+  r.realLast = probe.real();
   ++r.probes;
 
-  const bool afterGap = previousTime_ && probe.time - *previousTime_ > gapThreshold;
-  if (afterGap) r.gaps.push_back({*previousTime_, probe.time});
+  // Gaps and runs go by real time: a clock step or a change of daylight
+  // saving time is neither a gap nor the end of an outage.
+  const bool afterGap = previous_ && probe.real() - previous_->real() > gapThreshold;
+  if (afterGap) {
+    r.gaps.push_back({previous_->time, probe.time, previous_->real(), probe.real()});
+  }
   // A gap ends an outage: what happened while nothing was measured is unknown.
   if (outage_ && (afterGap || !probe.lost())) closeRun();
-  previousTime_ = probe.time;
+  previous_ = probe;
 
   const std::int64_t dayNumber = dayOf(probe.time);
-  if (r.days.empty() || r.days.back().day != dayNumber) {
+  if (r.days.empty() || currentDay_ != dayNumber) {
     closeDay();
-    DayFigures figures;
-    figures.day = dayNumber;
-    r.days.push_back(figures);
+    currentDay_ = dayNumber;
+    // A clock set back over midnight returns to a day already begun.
+    const auto later = std::find_if(r.days.begin(), r.days.end(),
+                                    [&](const DayFigures& d) { return d.day >= dayNumber; });
+    if (later == r.days.end() || later->day != dayNumber) {
+      DayFigures figures;
+      figures.day = dayNumber;
+      r.days.insert(later, figures);
+    }
   }
-  DayFigures& day = r.days.back();
+  DayFigures& day = *dayFigures(probe.time);
   ++day.probes;
   if (probe.lost()) ++day.lost;
   const std::size_t hourOfDay = hourOf(probe.time);
@@ -199,8 +215,9 @@ void SeriesAccumulator::add(const Probe& probe) {
   HourFigures& hour = r.hours[hourOfDay];
   ++hour.probes;
   if (probe.lost()) {
-    if (!outage_) outage_ = Outage{probe.time, probe.time, 0};
+    if (!outage_) outage_ = Outage{probe.time, probe.time, 0, probe.real(), probe.real()};
     outage_->end = probe.time + probeIntervalSeconds;
+    outage_->realEnd = probe.real() + probeIntervalSeconds;
     ++outage_->probesLost;
     ++hour.lost;
   } else {

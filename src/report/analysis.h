@@ -13,12 +13,15 @@
 namespace ombrilo::report {
 
 /// A run of consecutive lost probes, from the first lost probe to one
-/// interval after the last.
+/// interval after the last: local times as logged, and the same two on the
+/// real timeline, which its duration and overlaps use.
 struct Outage {
   std::int64_t start;
   std::int64_t end;
   std::int64_t probesLost;
-  std::int64_t duration() const { return end - start; }
+  std::int64_t realStart = start;
+  std::int64_t realEnd = end;
+  std::int64_t duration() const { return realEnd - realStart; }
 };
 
 /// A stretch without probes: the monitor was not running or the machine
@@ -26,7 +29,9 @@ struct Outage {
 struct Gap {
   std::int64_t start;  // the last probe before it, or the window's start
   std::int64_t end;    // the first probe after it, or the window's end
-  std::int64_t duration() const { return end - start; }
+  std::int64_t realStart = start;
+  std::int64_t realEnd = end;
+  std::int64_t duration() const { return realEnd - realStart; }
 };
 
 struct LatencyFigures {
@@ -89,10 +94,11 @@ struct TargetAnalysis {
   std::int64_t scatteredRuns = 0;
   std::vector<Gap> gaps;
   std::array<HourFigures, 24> hours{};
-  std::vector<DayFigures> days;         // the days with probes, in order
-  bool wholeMilliseconds = true;        // every answer a whole number of ms
-  bool percentilesApproximate = false;  // see LatencyCounts
-  std::int64_t first = 0, last = 0;     // times of the first and last probe
+  std::vector<DayFigures> days;              // the days with probes, in order
+  bool wholeMilliseconds = true;             // every answer a whole number of ms
+  bool percentilesApproximate = false;       // see LatencyCounts
+  std::int64_t first = 0, last = 0;          // times of the first and last probe
+  std::int64_t realFirst = 0, realLast = 0;  // the same on the real timeline
 };
 
 /// Consecutive lost probes that make an outage unless told otherwise: 9 s or more.
@@ -158,6 +164,7 @@ class SeriesAccumulator {
   LatencyCounts dayLatencies_;
   LatencyCounts cellLatencies_;  // of the day's hour being filled
   std::size_t cellHour_ = 0;
+  std::int64_t currentDay_ = 0;  // of the day being filled
   std::int64_t minute_ = INT64_MIN;
   bool minuteAnswered_ = false;
   TargetAnalysis result_;
@@ -165,7 +172,7 @@ class SeriesAccumulator {
   std::array<LatencyCounts, 24> hourLatencies_;
   double sum_ = 0, jitterSum_ = 0;
   std::optional<double> previousAnswer_;
-  std::optional<std::int64_t> previousTime_;
+  std::optional<Probe> previous_;
   std::optional<Outage> outage_;
   TimelineBuilder timeline_;
 };

@@ -144,7 +144,7 @@ Headline headline(const Report& report) {
   std::string keptAnswering;
   std::string unstable;
   for (const Incident& incident : incidents) {
-    if (incident.start > longest->start || incident.end < longest->end) continue;
+    if (incident.realStart > longest->realStart || incident.realEnd < longest->realEnd) continue;
     for (const std::size_t i : incident.answering) {
       if (!isOwnNetworkAddress(series[i]->target)) continue;
       if (!keptAnswering.empty()) keptAnswering += ", ";

@@ -202,6 +202,21 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
                : std::string()) +
           "</p>";
 
+  if (data.clockStepCount > 0) {
+    html += "<p class=\"note\">Clock steps / 时钟调整: ";
+    for (std::size_t i = 0; i < data.clockSteps.size(); ++i) {
+      const ClockStep& step = data.clockSteps[i];
+      html += (i ? "; " : "") + std::string("the clock was set back by ") +
+              roundedDuration(step.seconds) + " at " + localTimestamp(step.at) + " / 时钟在 " +
+              localTimestamp(step.at) + " 被调回 " + roundedDurationZh(step.seconds);
+    }
+    if (data.clockStepCount > data.clockSteps.size()) {
+      html += "; " + std::to_string(data.clockStepCount - data.clockSteps.size()) + " more";
+    }
+    html +=
+        ". Times are shown as logged; durations run on across each step. / "
+        "时间按日志原样显示，时长跨越调整连续计算。</p>";
+  }
   html += "<div class=\"chart\"><h3>Latency timeline / 延迟时间线</h3>" +
           timelineSvg(data, chartSpan(report).first, chartSpan(report).second, 170) + "</div>";
   html +=
@@ -416,11 +431,16 @@ std::string renderHtml(const Report& report) {
   }
   const std::string offset =
       report.monitorUtcOffset.empty()
-          ? "The monitoring machine's UTC offset is not recorded in the logs (give it with "
-            "--utc-offset). / 日志中没有记录监控计算机的时区。"
-          : "The monitoring machine's clock: UTC" + escapeHtml(report.monitorUtcOffset) +
-                " (as stated when the report was made). / 监控计算机的时区：UTC" +
-                escapeHtml(report.monitorUtcOffset) + "。";
+          ? "Durations, gaps and runs are measured in real time by the daylight-saving rules of "
+            "the machine that made this report (" +
+                escapeHtml(report.zoneName) +
+                "), as the logs record no time zone; give the monitoring machine's fixed offset "
+                "with --utc-offset otherwise. / 时长按生成报告的计算机的时区规则（含夏令时）计算。"
+          : "Durations, gaps and runs are measured in real time at a fixed offset of UTC" +
+                escapeHtml(report.monitorUtcOffset) +
+                ", without daylight saving (as stated when the report was made). / "
+                "时长按固定时区 UTC" +
+                escapeHtml(report.monitorUtcOffset) + "（无夏令时）计算。";
   html +=
       "<p class=\"note\">All times are the local time of the monitoring machine, as its CSV "
       "logs hold them. / 所有时间均为监控计算机的本地时间。 " +

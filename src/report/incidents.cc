@@ -65,15 +65,19 @@ std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& s
     for (const Outage& o : series[i]->outages) all.push_back({o, i});
   }
   std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
-    return std::tie(a.outage.start, a.index) < std::tie(b.outage.start, b.index);
+    return std::tie(a.outage.realStart, a.index) < std::tie(b.outage.realStart, b.index);
   });
   std::vector<Incident> incidents;
   for (const Entry& entry : all) {
-    if (incidents.empty() || entry.outage.start >= incidents.back().end) {
-      incidents.push_back({entry.outage.start, entry.outage.end, {}, {}, {}});
+    const Outage& o = entry.outage;
+    if (incidents.empty() || o.realStart >= incidents.back().realEnd) {
+      incidents.push_back({o.start, o.end, o.realStart, o.realEnd, {}, {}, {}});
     }
     Incident& incident = incidents.back();
-    incident.end = std::max(incident.end, entry.outage.end);
+    if (o.realEnd > incident.realEnd) {
+      incident.realEnd = o.realEnd;
+      incident.end = o.end;
+    }
     if (std::find(incident.down.begin(), incident.down.end(), entry.index) == incident.down.end())
       incident.down.push_back(entry.index);
   }
@@ -86,11 +90,11 @@ IncidentProbeCounter::IncidentProbeCounter(std::vector<Incident>& incidents, std
 
 void IncidentProbeCounter::add(const Probe& probe) {
   const auto after =
-      std::upper_bound(incidents_.begin(), incidents_.end(), probe.time,
-                       [](std::int64_t time, const Incident& i) { return time < i.start; });
+      std::upper_bound(incidents_.begin(), incidents_.end(), probe.real(),
+                       [](std::int64_t time, const Incident& i) { return time < i.realStart; });
   if (after == incidents_.begin()) return;
   const auto index = static_cast<std::size_t>(after - incidents_.begin()) - 1;
-  if (probe.time >= incidents_[index].end) return;
+  if (probe.real() >= incidents_[index].realEnd) return;
   ++counts_[index].probes;
   if (!probe.lost()) ++counts_[index].answered;
 }
@@ -102,7 +106,7 @@ void IncidentProbeCounter::finish(const TargetAnalysis& analysis) {
     ProbesDuring counts = counts_[i];
     counts.series = series_;
     if (counts.probes > 0 && counts.answered == counts.probes &&
-        measuredThroughout(analysis, incident.start, incident.end)) {
+        measuredThroughout(analysis, incident.realStart, incident.realEnd)) {
       incident.answering.push_back(series_);
     } else if (counts.probes > 0) {
       incident.partly.push_back(counts);

@@ -23,13 +23,15 @@ struct ProbesDuring {
 
 /// The outages of all series merged by overlapping time.
 struct Incident {
-  std::int64_t start = 0;
+  std::int64_t start = 0;  // local times as logged
   std::int64_t end = 0;
+  std::int64_t realStart = 0;  // on the real timeline
+  std::int64_t realEnd = 0;
   std::vector<std::size_t> down;       // series with an outage in it
   std::vector<std::size_t> answering;  // series measured throughout that answered every probe
   std::vector<ProbesDuring>
       partly;  // series not down that lost probes or were not measured throughout
-  std::int64_t duration() const { return end - start; }
+  std::int64_t duration() const { return realEnd - realStart; }
 };
 
 /// `series` in the page's order; incidents in time order. Which series

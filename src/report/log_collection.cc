@@ -301,54 +301,39 @@ bool overlapsAny(const std::vector<Span>& spans, std::int64_t from, std::int64_t
 }
 
 // Hands `sink` the probes of one series that fall in any of `spans` (joined),
-// in time order, reading each file that may hold some once. Lines out of
-// time order within a file (a clock set back) are put in order; a line of
-// the next day at the end of a file waits for that day's lines.
-void streamSeries(const Series& series, const std::vector<Span>& spans, TargetData& counts,
-                  std::vector<std::string>& problems, const std::function<void()>& fileDone,
+// in the order the monitor wrote them, each placed on the real timeline,
+// reading each file that may hold some once. Each file is placed on its own,
+// so that every reading of it places its probes alike.
+void streamSeries(const Series& series, const std::vector<Span>& spans, const ZoneRule& rule,
+                  TargetData& counts, std::vector<std::string>& problems,
+                  const std::function<void()>& fileDone,
                   const std::function<void(const Probe&)>& sink) {
-  constexpr std::size_t batchLimit = 1 << 20;
-  std::vector<Probe> batch;
-  std::vector<Probe> nextDay;
-  const auto feed = [&](std::int64_t upTo) {
-    const auto earlier = [](const Probe& a, const Probe& b) { return a.time < b.time; };
-    if (!std::is_sorted(batch.begin(), batch.end(), earlier)) {
-      std::stable_sort(batch.begin(), batch.end(), earlier);
-    }
-    for (const Probe& probe : batch) {
-      if (probe.time >= upTo) {
-        nextDay.push_back(probe);
-      } else if (overlapsAny(spans, probe.time, probe.time + 1)) {
-        sink(probe);
-      }
-    }
-    batch.clear();
-  };
   for (const LogFile* file : series.files) {
     // The file of the day before a span may end with a probe of its first day.
     if (!overlapsAny(spans, file->name.day * 86400, (file->name.day + 2) * 86400)) continue;
-    batch.swap(nextDay);
-    const std::int64_t nextDayStart = (file->name.day + 1) * 86400;
+    RealTimeline timeline(rule);
     std::string problem;
     ++counts.files;
     readFile(
         *file, counts.unparsedLines,
-        [&](const Probe& probe) {
-          batch.push_back(probe);
-          if (batch.size() >= batchLimit) feed(nextDayStart);
+        [&](Probe probe) {
+          probe.elapsed = timeline.place(probe.time);
+          if (overlapsAny(spans, probe.time, probe.time + 1)) sink(probe);
         },
         problem);
     if (!problem.empty()) problems.push_back(problem);
-    feed(nextDayStart);
+    counts.clockStepCount += timeline.stepCount();
+    for (const ClockStep& step : timeline.steps()) {
+      if (counts.clockSteps.size() < RealTimeline::maxSteps) counts.clockSteps.push_back(step);
+    }
     fileDone();
   }
-  batch.swap(nextDay);
-  feed(INT64_MAX);
 }
 
 // One series through one accumulator over the window.
-TargetData readSeries(const Series& series, const LogContents& window, int minOutage,
-                      std::vector<std::string>& problems, const std::function<void()>& fileDone) {
+TargetData readSeries(const Series& series, const LogContents& window, const ZoneRule& rule,
+                      int minOutage, std::vector<std::string>& problems,
+                      const std::function<void()>& fileDone) {
   const std::int64_t from = window.windowStart;
   const std::int64_t to = window.windowEnd;
   TargetData data;
@@ -356,7 +341,7 @@ TargetData readSeries(const Series& series, const LogContents& window, int minOu
   data.folder = series.folder;
   const auto [chartFrom, chartTo] = chartSpan(window);
   SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage, chartFrom, chartTo);
-  streamSeries(series, {{from, to}}, data, problems, fileDone,
+  streamSeries(series, {{from, to}}, rule, data, problems, fileDone,
                [&](const Probe& probe) { accumulator.add(probe); });
   data.analysis = accumulator.finish(displayTarget(series.nameTarget));
   if (!series.folder.empty()) data.analysis.name += " (" + series.folder + ")";
@@ -368,7 +353,8 @@ TargetData readSeries(const Series& series, const LogContents& window, int minOu
 // for each series, how it answered during each incident, and for the longest
 // incidents of a minute or more, every series' timeline from an hour before
 // to an hour after.
-void readIncidents(const std::vector<Series>& series, Collection& collection) {
+void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
+                   Collection& collection) {
   // Bounded, so that the page stays small whatever the logs hold.
   const std::size_t maxViews =
       std::min<std::size_t>(12, 36 / std::max<std::size_t>(1, series.size()));
@@ -382,13 +368,15 @@ void readIncidents(const std::vector<Series>& series, Collection& collection) {
             [](const Incident& a, const Incident& b) { return a.start < b.start; });
   std::vector<Span> spans;
   for (const Incident& incident : viewed) {
-    spans.push_back({incident.start - 3600, incident.end + 3600});
+    spans.push_back({std::min(incident.start, incident.end) - 3600,
+                     std::max(incident.start, incident.end) + 3600});
     collection.incidentViews.push_back(
         {incident.start, incident.end, spans.back().from, spans.back().to, {}});
   }
   const std::vector<Span> viewSpans = spans;
   for (const Incident& incident : collection.incidents) {
-    spans.push_back({incident.start, incident.end});
+    spans.push_back(
+        {std::min(incident.start, incident.end), std::max(incident.start, incident.end) + 1});
   }
   spans = joined(std::move(spans));
   if (spans.empty()) return;
@@ -400,7 +388,7 @@ void readIncidents(const std::vector<Series>& series, Collection& collection) {
     TargetData counts;                 // counted on the first reading already
     std::vector<std::string> ignored;  // reported on the first reading already
     streamSeries(
-        series[i], spans, counts, ignored, [] {},
+        series[i], spans, rule, counts, ignored, [] {},
         [&](const Probe& probe) {
           counter.add(probe);
           for (TimelineBuilder& builder : builders) builder.add(probe);
@@ -435,7 +423,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
       collection.targets[i] =
-          readSeries(series[i], collection, options.minOutage, problems[i], fileDone);
+          readSeries(series[i], collection, options.zone, options.minOutage, problems[i], fileDone);
     }
   };
   const unsigned threads = std::clamp<unsigned>(
@@ -451,7 +439,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   std::vector<const TargetAnalysis*> analyses;
   for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
   collection.incidents = mergeIncidents(analyses);
-  readIncidents(series, collection);
+  readIncidents(series, options.zone, collection);
   return collection;
 }
 

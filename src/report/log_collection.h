@@ -16,6 +16,7 @@ struct CollectOptions {
   std::optional<std::int64_t> fromDay, toDay;  // inclusive
   unsigned threads = 0;                        // 0: one per processor
   int minOutage = defaultMinOutage;            // lost probes in a row that make an outage
+  ZoneRule zone;                               // how local times map to real time
 };
 
 /// What the logs under the paths hold (one TargetData per series, and the

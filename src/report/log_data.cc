@@ -133,4 +133,57 @@ std::size_t parseLogFile(std::string_view content, std::int64_t day, std::vector
   return parser.unparsed();
 }
 
+int RealTimeline::candidates(std::int64_t local, std::int64_t out[2]) {
+  if (rule_.fixedOffset) {
+    out[0] = local - *rule_.fixedOffset;
+    return 1;
+  }
+  // A zone changes its offset at most once within a day either side.
+  const std::int64_t hour = local / 3600;
+  if (hour != cachedHour_) {
+    cachedHour_ = hour;
+    offsetBefore_ = localOffsetAt(local - 86400);
+    offsetAfter_ = localOffsetAt(local + 86400);
+  }
+  int count = 0;
+  for (const std::int64_t offset : {offsetBefore_, offsetAfter_}) {
+    const std::int64_t utc = local - offset;
+    if ((count == 0 || out[0] != utc) && localOffsetAt(utc) == offset) out[count++] = utc;
+  }
+  if (count == 2 && out[1] < out[0]) std::swap(out[0], out[1]);
+  // A local time that never happened (the hour skipped in spring): as if
+  // the old offset still held.
+  if (count == 0) out[count++] = local - offsetBefore_;
+  return count;
+}
+
+std::int64_t RealTimeline::place(std::int64_t local) {
+  std::int64_t utc[2];
+  const int count = candidates(local, utc);
+  std::int64_t real = utc[0] + skew_;
+  if (previousReal_) {
+    // Two monitors appending to one file may write a second apart out of
+    // order: a stamp less than an interval back is no step.
+    const std::int64_t earliest = *previousReal_ - probeIntervalSeconds;
+    real = utc[count - 1] + skew_;
+    for (int i = 0; i < count; ++i) {
+      if (utc[i] + skew_ >= earliest) {
+        real = utc[i] + skew_;
+        break;
+      }
+    }
+    if (real < earliest) {
+      const std::int64_t next = *previousReal_ + probeIntervalSeconds;
+      if (steps_.size() < maxSteps) steps_.push_back({*previousLocal_, next - real});
+      ++stepCount_;
+      skew_ += next - real;
+      real = next;
+    }
+    real = std::max(real, *previousReal_);
+  }
+  previousReal_ = real;
+  previousLocal_ = local;
+  return real;
+}
+
 }  // namespace ombrilo::report

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -22,7 +23,56 @@ std::optional<std::int64_t> parseIsoDate(std::string_view text);
 struct Probe {
   std::int64_t time;
   double latency;  // negative for a lost probe
+  /// Seconds on a real, steady timeline (UTC, shifted past clock steps), for
+  /// durations, gaps and overlaps; unknown: taken to be `time`.
+  std::int64_t elapsed = unknownElapsed;
   bool lost() const { return latency < 0; }
+  std::int64_t real() const { return elapsed == unknownElapsed ? time : elapsed; }
+  static constexpr std::int64_t unknownElapsed = INT64_MIN;
+};
+
+/// How local times as logged map to real time: the daylight-saving rules of
+/// the machine that makes the report (its time zone, TZ on POSIX), or a fixed
+/// offset from UTC without daylight saving.
+struct ZoneRule {
+  std::optional<std::int64_t> fixedOffset;  // seconds east of UTC
+};
+
+/// The offset from UTC, in seconds east, of this machine's local time at
+/// `utc` (implemented per platform).
+std::int64_t localOffsetAt(std::int64_t utc);
+
+/// A clock step seen in a log: a probe stamped earlier than the one before.
+struct ClockStep {
+  std::int64_t at;       // local time of the last probe before the step
+  std::int64_t seconds;  // how far the clock was set back
+};
+
+/// Gives each probe of one series, in the order the monitor wrote them, its
+/// place on the real timeline. The monitor appends in time order, so a stamp
+/// earlier than the one before is a clock step (unless the zone's rules
+/// repeat that hour, as when daylight saving ends): the probe is taken to have
+/// come one interval after the one before, and the step is noted.
+class RealTimeline {
+ public:
+  explicit RealTimeline(ZoneRule rule) : rule_(rule) {}
+  std::int64_t place(std::int64_t local);
+  /// The first `maxSteps` steps, and how many there were in all.
+  const std::vector<ClockStep>& steps() const { return steps_; }
+  std::size_t stepCount() const { return stepCount_; }
+  static constexpr std::size_t maxSteps = 100;
+
+ private:
+  // The UTC times that `local` stands for: one, or two when the hour repeats.
+  int candidates(std::int64_t local, std::int64_t out[2]);
+
+  ZoneRule rule_;
+  std::int64_t cachedHour_ = INT64_MIN;
+  std::int64_t offsetBefore_ = 0, offsetAfter_ = 0;
+  std::int64_t skew_ = 0;  // added after clock steps
+  std::optional<std::int64_t> previousReal_, previousLocal_;
+  std::vector<ClockStep> steps_;
+  std::size_t stepCount_ = 0;
 };
 
 /// The day (since 1970-01-01) of local seconds, and their hour of that day.

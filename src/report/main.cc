@@ -38,8 +38,9 @@ stretches without data, loss and p95 by hour of day, and latency timelines.
   --min-outage N this many lost probes in a row make an outage (default 3, 9 s);
                  shorter runs are scattered loss
   --label T=NAME show NAME beside target T, e.g. --label "192.168.1.1=Router / 路由器"
-  --utc-offset O the monitoring machine's offset from UTC, e.g. +08:00 (the logs
-                 do not record it)
+  --utc-offset O the monitoring machine's fixed offset from UTC, e.g. +08:00,
+                 without daylight saving (default: the daylight-saving rules of
+                 this machine's time zone, TZ included; the logs record none)
   --open         open the page with the system's handler once it is written
   --help         this text
 
@@ -113,6 +114,9 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
         return false;
       }
       options.utcOffset = offset;
+      const std::int64_t seconds =
+          decimalNumber(offset.substr(1, 2)) * 3600 + decimalNumber(offset.substr(4)) * 60;
+      options.collect.zone.fixedOffset = offset[0] == '-' ? -seconds : seconds;
     } else if (argument == "--open") {
       options.open = true;
     } else if (argument.starts_with("--")) {
@@ -222,6 +226,8 @@ int run(const Options& options) {
   report.minOutage = options.collect.minOutage;
   report.labels = options.labels;
   report.monitorUtcOffset = options.utcOffset;
+  const char* zone = std::getenv("TZ");
+  report.zoneName = zone && *zone ? std::string("TZ=") + zone : "its local time zone";
   const std::time_t now = std::time(nullptr);
   char generated[32];
   std::strftime(generated, sizeof generated, "%Y-%m-%d %H:%M:%S", std::localtime(&now));

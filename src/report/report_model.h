@@ -18,6 +18,8 @@ struct TargetData {
   std::string folder;      // set only when the target's files came from several machines
   std::size_t files = 0;
   std::size_t unparsedLines = 0;
+  std::vector<ClockStep> clockSteps;  // the first of them, in the order read
+  std::size_t clockStepCount = 0;
   TargetAnalysis analysis;
   std::vector<TimelineColumn> timeline;  // one per pixel column of the window
 };
@@ -51,6 +53,7 @@ struct Report : LogContents {
   std::string utcOffset;             // of that machine, "+08:00"
   int minOutage = defaultMinOutage;  // lost probes in a row that make an outage
   std::string monitorUtcOffset;      // the monitoring machine's, as the user stated it
+  std::string zoneName;              // of this machine's rules, when they are used
   std::vector<std::pair<std::string, std::string>> labels;  // target, name
 };
 

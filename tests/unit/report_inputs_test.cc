@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -230,6 +232,120 @@ TEST_F(ReportInputs, ALogDatedDecadesAwayIsNamedAndLeftOut) {
             std::string::npos);
   // Asked for, it is read.
   EXPECT_EQ(read({"log"}, dayNumber(1970, 1, 1)).targets[0].analysis.probes, 300);
+}
+
+// Lines at the given times of day ("HH:MM:SS"), each lost (x) or answered (o).
+std::string stamped(const std::vector<std::pair<int, char>>& probes) {
+  std::string text = "Timestamp,Latency_ms\n";
+  for (const auto& [t, result] : probes) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%02d:%02d:%02d,%s\n", t / 3600, t / 60 % 60, t % 60,
+                  result == 'x' ? "-1.00" : "5.00");
+    text += line;
+  }
+  return text;
+}
+
+// Probes every 3 s of real time from local `start`, `count` of them, with
+// the local clock set back by `back` seconds after `stepAfter` probes.
+std::vector<std::pair<int, char>> run(int start, int count, char result, int stepAfter = -1,
+                                      int back = 0) {
+  std::vector<std::pair<int, char>> probes;
+  for (int i = 0; i < count; ++i) {
+    probes.push_back({start + 3 * i - (stepAfter >= 0 && i >= stepAfter ? back : 0), result});
+  }
+  return probes;
+}
+
+// Sets TZ for one test: Central Europe, with its daylight-saving rules.
+class Berlin {
+ public:
+  Berlin() {
+    const char* old = std::getenv("TZ");
+    if (old) previous_ = old;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  ~Berlin() {
+    if (previous_) {
+      setenv("TZ", previous_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// Clocks that jump: the log is read in the order it was written, and
+// durations, gaps and runs go by real time.
+TEST_F(ReportInputs, ClocksThatJumpNeitherMakeGapsNorSplitOutages) {
+  const Berlin zone;
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::pair<int, char>> probes;
+    std::size_t gaps;
+    std::vector<std::int64_t> outageSeconds;
+    std::size_t steps;
+  };
+  std::vector<std::pair<int, char>> spring = run(2 * 3600 - 15, 9, 'x');
+  for (auto& [t, result] : spring) {
+    if (t >= 2 * 3600) t += 3600;  // 02:00 never happens: 01:59:57, then 03:00:00
+  }
+  std::vector<std::pair<int, char>> fall = run(3 * 3600 - 15, 10, 'o');
+  for (auto& [t, result] : fall) {
+    if (t >= 3 * 3600) t -= 3600;  // 02:59:57 summer time, then 02:00:00 winter time
+  }
+  for (int i = 4; i < 9; ++i) fall[static_cast<std::size_t>(i)].second = 'x';
+  const Case cases[] = {
+      {"spring forward", "ping_t_2026_03_29.csv", spring, 0, {27}, 0},
+      {"fall back", "ping_t_2026_10_25.csv", fall, 0, {15}, 0},
+      {"set back 10 min",
+       "ping_t_2026_06_01.csv",
+       run(12 * 3600 - 24, 17, 'x', 8, 600),
+       0,
+       {51},
+       1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_ / "log");
+    write("log/" + std::string(c.file), stamped(c.probes));
+    const Report report = read({"log"});
+    const TargetData& data = report.targets.at(0);
+    const auto inside =
+        std::count_if(data.analysis.gaps.begin(), data.analysis.gaps.end(), [&](const Gap& gap) {
+          return gap.start != report.windowStart && gap.end != report.windowEnd;
+        });
+    EXPECT_EQ(static_cast<std::size_t>(inside), c.gaps) << c.name;
+    std::vector<std::int64_t> durations;
+    for (const Outage& o : data.analysis.outages) durations.push_back(o.duration());
+    EXPECT_EQ(durations, c.outageSeconds) << c.name;
+    EXPECT_EQ(data.clockStepCount, c.steps) << c.name;
+  }
+  // The step is named on the page.
+  EXPECT_NE(renderHtml(read({"log"}))
+                .find("the clock was set back by 10 min at 2026-06-01 "
+                      "11:59:57"),
+            std::string::npos);
+}
+
+// Behind a fixed offset there is no daylight saving: the hour repeated in
+// autumn is a step back, named as such, and the run goes on across it.
+TEST_F(ReportInputs, AFixedOffsetKnowsNoDaylightSaving) {
+  const Berlin zone;
+  std::vector<std::pair<int, char>> fall = run(3 * 3600 - 15, 10, 'x');
+  for (auto& [t, result] : fall) {
+    if (t >= 3 * 3600) t -= 3600;
+  }
+  write("log/ping_t_2026_10_25.csv", stamped(fall));
+  Collection c = collect({.paths = {(root_ / "log").string()}, .zone = {.fixedOffset = 3600}});
+  ASSERT_EQ(c.targets.size(), 1u);
+  EXPECT_EQ(c.targets[0].clockStepCount, 1u);
+  ASSERT_EQ(c.targets[0].analysis.outages.size(), 1u);
+  EXPECT_EQ(c.targets[0].analysis.outages[0].duration(), 30);
 }
 
 TEST_F(ReportInputs, FiguresDoNotDependOnTheThreads) {

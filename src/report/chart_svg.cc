@@ -340,11 +340,32 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
   return svg + "</svg>";
 }
 
+namespace {
+
+// About how wide `text` is drawn at the print's 15 px: a wide (CJK)
+// character takes two narrow ones' room, the invisible isolates none.
+int textWidth(std::string_view text) {
+  int units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    const bool isolate = text.substr(i, 3) == "\u2068" || text.substr(i, 3) == "\u2069";
+    units += isolate ? 0 : length == 1 ? 1 : 2;
+    i += length;
+  }
+  return units * 9;
+}
+
+}  // namespace
+
 std::string incidentSvg(const IncidentView& view, const std::vector<std::string>& names) {
   static constexpr const char* colours[] = {"#1a56b8", "#d97706", "#7c3aed",
                                             "#059669", "#db2777", "#475569"};
   Frame f;
+  // Room for the longest name before the rows, so that none is cut.
   f.left = 150;
+  for (const std::string& name : names) f.left = std::max(f.left, 24 + textWidth(name));
+  f.left = std::min(f.left, 480);
   f.top = 24;
   const int row = 14;
   const int plot = 80;

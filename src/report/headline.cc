@@ -142,7 +142,7 @@ Headline headline(const Report& report) {
   // Only a target that answered every probe of it kept answering; one that
   // lost some is named with its count.
   std::string keptAnswering;
-  std::string unstable;
+  std::string unstable, unstableZh;
   for (const Incident& incident : incidents) {
     if (incident.realStart > longest->realStart || incident.realEnd < longest->realEnd) continue;
     for (const std::size_t i : incident.answering) {
@@ -153,7 +153,9 @@ Headline headline(const Report& report) {
     for (const ProbesDuring& p : incident.partly) {
       if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
       if (!unstable.empty()) unstable += ", ";
+      if (!unstableZh.empty()) unstableZh += "，";
       unstable += isolated(series[p.series]->name) + " " + answeredCount(p);
+      unstableZh += isolated(series[p.series]->name) + " " + answeredCountZh(p);
     }
   }
   h.english +=
@@ -169,7 +171,8 @@ Headline headline(const Report& report) {
                roundedDurationZh(longest->duration()) + "，" + weekdayDateZh(longest->start) + " " +
                clock(longest->start) + " 开始" +
                (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") +
-               (unstable.empty() ? "" : "；期间 " + unstable + "：用户自己的网络同样不稳定") + "。";
+               (unstableZh.empty() ? "" : "；期间 " + unstableZh + "：用户自己的网络同样不稳定") +
+               "。";
   return h;
 }
 

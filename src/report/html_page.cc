@@ -20,6 +20,7 @@ body{font:14px/1.45 system-ui,-apple-system,"Segoe UI","Microsoft YaHei","PingFa
 main{max-width:1060px;margin:0 auto;padding:24px}
 h1{font-size:24px;margin:0 0 4px}h2{font-size:19px;margin:28px 0 8px;border-bottom:2px solid #d5dae1;padding-bottom:4px}
 h3{font-size:15px;margin:18px 0 6px}.note{color:#5b6472;font-size:13px}
+h1,h2,.headline,.note{overflow-wrap:anywhere}
 .headline{background:#fff;border-left:4px solid #1a56b8;padding:10px 14px;margin:12px 0}.headline p{margin:4px 0}
 .scroll{overflow-x:auto;max-width:100%}
 table{border-collapse:collapse;background:#fff;margin:6px 0;font-variant-numeric:tabular-nums}
@@ -42,7 +43,7 @@ svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
 thead{display:table-header-group}
 svg text{font-size:15px}
 table{font-size:7.5pt}th,td{padding:1px 4px}
-.scroll{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly,.hourly+.note{display:none}
+.scroll,.chart,.charts{overflow:visible}th{white-space:normal}td.wrap{min-width:0}.hourly,.hourly+.note{display:none}
 p{margin:4px 0}h3{margin:8px 0 4px}
 }
 )";
@@ -319,7 +320,8 @@ std::string incidentSection(const Report& report) {
   const auto partlyList = [&](const std::vector<ProbesDuring>& partly) {
     std::string text;
     for (const ProbesDuring& p : partly) {
-      text += "<br>" + escapeHtml(names[p.series]) + ": " + escapeHtml(answeredCount(p));
+      text += "<br>" + escapeHtml(names[p.series]) + ": " + escapeHtml(answeredCount(p)) + " / " +
+              escapeHtml(answeredCountZh(p));
     }
     return text;
   };
@@ -533,7 +535,7 @@ std::string renderHtml(const Report& report) {
     first = false;
   }
   return html +
-         "<p class=\"note\">Made by ombrilo-report from the CSV logs of "
+         "<p class=\"note no-print\">Made by ombrilo-report from the CSV logs of "
          "Ombrilo.</p></main></body></html>\n";
 }
 

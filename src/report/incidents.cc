@@ -33,8 +33,11 @@ std::string names(const std::vector<std::size_t>& indices,
 }  // namespace
 
 std::string answeredCount(const ProbesDuring& p) {
-  return "answered " + std::to_string(p.answered) + " of " + std::to_string(p.probes) + " / 应答 " +
-         std::to_string(p.answered) + "/" + std::to_string(p.probes);
+  return "answered " + std::to_string(p.answered) + " of " + std::to_string(p.probes);
+}
+
+std::string answeredCountZh(const ProbesDuring& p) {
+  return "应答 " + std::to_string(p.answered) + "/" + std::to_string(p.probes);
 }
 
 bool isOwnNetworkAddress(std::string_view target) {
@@ -133,16 +136,16 @@ std::string incidentVerdict(const Incident& incident,
            " (your own network side) was down too: your own network or router was affected. / "
            "本地网络侧也中断：用户自己的网络或路由器受到影响。";
   }
-  std::string unstable;
+  std::string unstable, unstableZh;
   for (const ProbesDuring& p : incident.partly) {
     if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
-    unstable +=
-        (unstable.empty() ? "" : ", ") + isolated(series[p.series]->name) + " " + answeredCount(p);
+    const std::string name = isolated(series[p.series]->name);
+    unstable += (unstable.empty() ? "" : ", ") + name + " " + answeredCount(p);
+    unstableZh += (unstableZh.empty() ? "" : "，") + name + " " + answeredCountZh(p);
   }
   if (!unstable.empty()) {
-    return unstable +
-           " (your own network side): your own network was unstable too. / "
-           "本地网络侧也有丢包：用户自己的网络同样不稳定。";
+    return unstable + " (your own network side): your own network was unstable too. / 本地网络侧 " +
+           unstableZh + "：用户自己的网络同样不稳定。";
   }
   if (!ownAnswering.empty()) {
     return names(ownAnswering, series) +

@@ -53,8 +53,9 @@ class IncidentProbeCounter {
   std::vector<ProbesDuring> counts_;  // one per incident
 };
 
-/// "answered 13 of 39 / 应答 13/39".
+/// "answered 13 of 39", and "应答 13/39".
 std::string answeredCount(const ProbesDuring& p);
+std::string answeredCountZh(const ProbesDuring& p);
 
 /// The name of a series as the page shows it in running text: isolated, so
 /// that right-to-left characters in it never turn the text around it.

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
                             },
                         .now = TickSchedule::Clock::now,
                         .localClock = localNow,
-                        .print = [&](std::string_view line) { outputs.printResult(line); },
-                        .log = [&](const StampedProbe& line) { outputs.log(line); },
+                        .record = [&](const StampedProbe& logged,
+                                      std::string_view line) { outputs.record(logged, line); },
                     },
                     s);
 

@@ -12,11 +12,11 @@ void runMonitoringLoop(const MonitorWorld& world, stats& s) {
     const ProbeOutcome outcome = world.probe(ticker.nextTick());
     if (outcome.isSuccess) {
       countAnswer(s, outcome.latency);
-      world.log(stampProbe(world.localClock, outcome.latency, true));
-      world.print(passLine(timeOfDay(world.localClock()), outcome.latency));
+      const StampedProbe logged = stampProbe(world.localClock, outcome.latency, true);
+      world.record(logged, passLine(timeOfDay(world.localClock()), outcome.latency));
     } else {
-      world.log(stampProbe(world.localClock, 0, false));
-      world.print(failLine(timeOfDay(world.localClock())));
+      const StampedProbe logged = stampProbe(world.localClock, 0, false);
+      world.record(logged, failLine(timeOfDay(world.localClock())));
     }
   }
 }

@@ -22,10 +22,9 @@ struct MonitorWorld {
   std::function<ProbeOutcome(TimePoint deadline)> probe;
   std::function<TimePoint()> now;
   std::function<LocalTime()> localClock;
-  /// Hands a line to the console; it never waits for the console to take it.
-  std::function<void(std::string_view)> print;
-  /// Hands a probe to the log; it never waits for the disk.
-  std::function<void(const StampedProbe&)> log;
+  /// Hands a probe's log line and then its result line to the log and the
+  /// console; it never waits for either to take them.
+  std::function<void(const StampedProbe&, std::string_view resultLine)> record;
 };
 
 /// Probes every `probeInterval` on a fixed grid until a stop request: one

@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds logCloseTime{250};
 constexpr std::chrono::milliseconds logLeadTime{500};
 // Time left at the end of the pause for the console to show that the log is
 // incomplete.
-constexpr std::chrono::milliseconds lastWordTime{500};
+constexpr std::chrono::milliseconds lastWordTime{1000};
 
 }  // namespace
 
@@ -59,22 +59,20 @@ void MonitorOutputs::print(std::string_view line) {
   console_.push({std::string(line), true, log_.pushed(), Clock::now() + logLeadTime});
 }
 
-void MonitorOutputs::printResult(std::string_view line) {
-  ConsoleText text{std::string(line), true, log_.pushed(), Clock::now() + logLeadTime};
-  if (lastLogLineAlone_) {
-    console_.pushQuietly(std::move(text));
-  } else {
-    console_.push(std::move(text));
-  }
-}
-
 void MonitorOutputs::printAlways(std::string text) {
   console_.push({std::move(text), false, 0, Clock::now()});
 }
 
-void MonitorOutputs::log(const StampedProbe& probe) {
-  lastLogLineAlone_ = log_.unwritten() == 0;
-  log_.push(probe);
+void MonitorOutputs::record(const StampedProbe& probe, std::string_view resultLine) {
+  ConsoleText line{std::string(resultLine), true, log_.pushed() + 1, Clock::now() + logLeadTime};
+  if (log_.unwritten() == 0) {
+    // Queued first, so that the log's thread finds it when it wakes the console.
+    console_.pushQuietly(std::move(line));
+    log_.push(probe);
+  } else {
+    log_.push(probe);
+    console_.push(std::move(line));
+  }
 }
 
 bool MonitorOutputs::closeLog(Clock::time_point deadline) {

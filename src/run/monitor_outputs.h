@@ -39,17 +39,17 @@ class MonitorOutputs {
 
   /// An error line: when too many wait, the oldest lines give way.
   void print(std::string_view line);
-  /// A probe's result line, right after its log line: it is shown once the
-  /// log lines handed over before it are written, or half a second after it
-  /// came, whichever is first. When the disk answers, the console never shows
-  /// a probe that the log does not hold. When the log had nothing else to
-  /// write, its thread passes the line on, so that one thread wakes the next;
-  /// if that write hangs, the next line handed over brings this one along.
-  void printResult(std::string_view line);
   /// A text that is never dropped and waits for nothing but the console (the
   /// report, the last word on the log).
   void printAlways(std::string text);
-  void log(const StampedProbe& probe);
+  /// A probe's log line, and its result line for the console. The result
+  /// line is shown once the log lines before it are written, or half a
+  /// second after it came, whichever is first: when the disk answers, the
+  /// console never shows a probe that the log does not hold. When the log had
+  /// nothing else to write, its thread passes the line on, so that one
+  /// thread wakes the next; if that write hangs, the next line handed over
+  /// brings this one along.
+  void record(const StampedProbe& probe, std::string_view resultLine);
 
   /// Waits until the log is written, but not past `deadline`, and then
   /// closes its file; true if it was written.
@@ -73,7 +73,6 @@ class MonitorOutputs {
   csvLogger logger_;  // used by the log's thread alone until it is written
   OutputQueue<StampedProbe> log_;
   bool logClosed_ = false;
-  bool lastLogLineAlone_ = false;  // the log had nothing else to write
 };
 
 /// Queues the report and holds the program for the final pause, while the

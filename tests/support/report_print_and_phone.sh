@@ -3,7 +3,7 @@
 # The evidence page of a generated week (three targets, the events that
 # matter) on paper and on a phone, in headless Chromium: printed to A4 it
 # fits in 6 pages and its text holds the longest outage; at 412 px nothing
-# runs off the page. Exits 77 without Chromium or poppler-utils.
+# runs off the page, even with a host name of 63 characters. Exits 77 without Chromium or poppler-utils.
 set -eu
 report_tool=$1
 make_week=$2
@@ -35,6 +35,17 @@ HTML
 "$browser" "$@" --allow-file-access-from-files --virtual-time-budget=10000 \
   --dump-dom "file://$dir/phone.html" >"$dir/phone.txt" 2>/dev/null
 
+# A legal host name of 63 characters, with an outage: its name in the
+# headline and the headings must wrap at 412 px.
+long=abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyza
+mkdir -p "$dir/long/log"
+printf 'Timestamp,Latency_ms\n10:00:00,5.00\n10:00:03,-1.00\n10:00:06,-1.00\n10:00:09,-1.00\n10:00:12,5.00\n' \
+  >"$dir/long/log/ping_${long}_2026_03_07.csv"
+"$report_tool" --out "$dir/long/report.html" "$dir/long/log" >/dev/null
+sed 's/report.html/long\/report.html/' "$dir/phone.html" >"$dir/phone-long.html"
+"$browser" "$@" --allow-file-access-from-files --virtual-time-budget=10000 \
+  --dump-dom "file://$dir/phone-long.html" >"$dir/phone-long.txt" 2>/dev/null
+
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 pages=$(pdfinfo "$dir/report.pdf" | sed -n 's/^Pages: *//p')
@@ -46,6 +57,9 @@ grep -q "2026-03-07 21:05:00" "$dir/report.txt" || fail "the print does not hold
 grep -q "Page 1 / $pages" "$dir/report.txt" || fail "the pages are not numbered"
 width=$(sed -n 's/.*scrollWidth=\([0-9]*\).*/\1/p' "$dir/phone.txt")
 [ -n "$width" ] && [ "$width" -le 412 ] || fail "at 412 px the page is $width px wide"
+long_width=$(sed -n 's/.*scrollWidth=\([0-9]*\).*/\1/p' "$dir/phone-long.txt")
+[ -n "$long_width" ] && [ "$long_width" -le 412 ] ||
+  fail "at 412 px the page of a 63-character host name is $long_width px wide"
 html_size=$(wc -c <"$dir/report.html")
 # OMBRILO_KEEP_SHOTS=DIR keeps the print, the page and how it looks on a screen and a phone.
 if [ -n "${OMBRILO_KEEP_SHOTS:-}" ]; then

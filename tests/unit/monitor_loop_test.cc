@@ -74,8 +74,11 @@ class SimulatedMonitor {
             },
         .now = [&] { return now; },
         .localClock = local,
-        .print = [&](std::string_view text) { result.console += text; },
-        .log = [&](const StampedProbe& probe) { logger.write(probe); },
+        .record =
+            [&](const StampedProbe& probe, std::string_view line) {
+              logger.write(probe);
+              result.console += line;
+            },
     };
     runMonitoringLoop(world, result.counts);
     logger.close();

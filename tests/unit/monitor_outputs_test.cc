@@ -129,8 +129,7 @@ TEST(MonitorOutputs, AConsoleThatStopsReadingHoldsUpNeitherTheLogNorTheStop) {
   gate.waitForArrivals(1);
   const int lines = static_cast<int>(consoleBacklog) + 50;
   for (int n = 1; n < lines; ++n) {
-    outputs.log({morning(), 23, true});
-    outputs.print(line(n));
+    outputs.record({morning(), 23, true}, line(n));
   }
   ASSERT_TRUE(outputs.closeLog(Clock::now() + 10s));
   EXPECT_EQ(logFile().size(),
@@ -162,8 +161,7 @@ TEST(MonitorOutputs, ADiskThatStopsAnsweringHoldsUpNeitherTheConsoleNorTheStop) 
   MonitorOutputs outputs([&](std::string_view text) { console.write(text); }, "10.0.0.1", morning,
                          [&] { disk.passThrough(); });
   for (int second = 3; second <= 15; second += 3) {
-    outputs.log({{2026, 12, 14, 10, 0, second}, 23, true});
-    outputs.print(line(second));
+    outputs.record({{2026, 12, 14, 10, 0, second}, 23, true}, line(second));
   }
   const auto pauseEnds = Clock::now() + 1s;
   EXPECT_FALSE(outputs.closeLog(Clock::now() + 50ms));

@@ -133,27 +133,43 @@ std::size_t parseLogFile(std::string_view content, std::int64_t day, std::vector
   return parser.unparsed();
 }
 
+int RealTimeline::offsetsAt(std::int64_t local, std::int64_t out[2]) const {
+  // A zone changes its offset at most once within a day either side.
+  const std::int64_t before = localOffsetAt(local - 86400);
+  const std::int64_t after = localOffsetAt(local + 86400);
+  int count = 0;
+  for (const std::int64_t offset : {before, after}) {
+    if ((count == 0 || out[0] != offset) && localOffsetAt(local - offset) == offset) {
+      out[count++] = offset;
+    }
+  }
+  // A local time that never happened (the hour skipped in spring): as if
+  // the old offset still held.
+  if (count == 0) out[count++] = before;
+  return count;
+}
+
 int RealTimeline::candidates(std::int64_t local, std::int64_t out[2]) {
   if (rule_.fixedOffset) {
     out[0] = local - *rule_.fixedOffset;
     return 1;
   }
-  // A zone changes its offset at most once within a day either side.
-  const std::int64_t hour = local / 3600;
+  // Reading the zone's rules is slow: once an hour, unless the offsets change
+  // within it.
+  const std::int64_t hour = (local >= 0 ? local : local - 3599) / 3600;
   if (hour != cachedHour_) {
     cachedHour_ = hour;
-    offsetBefore_ = localOffsetAt(local - 86400);
-    offsetAfter_ = localOffsetAt(local + 86400);
+    std::int64_t last[2];
+    cachedCount_ = offsetsAt(hour * 3600, cachedOffsets_);
+    const int lastCount = offsetsAt(hour * 3600 + 3599, last);
+    hourIsUniform_ = lastCount == cachedCount_ && last[0] == cachedOffsets_[0] &&
+                     (lastCount == 1 || last[1] == cachedOffsets_[1]);
   }
-  int count = 0;
-  for (const std::int64_t offset : {offsetBefore_, offsetAfter_}) {
-    const std::int64_t utc = local - offset;
-    if ((count == 0 || out[0] != utc) && localOffsetAt(utc) == offset) out[count++] = utc;
-  }
+  std::int64_t offsets[2];
+  const int count = hourIsUniform_ ? cachedCount_ : offsetsAt(local, offsets);
+  const std::int64_t* used = hourIsUniform_ ? cachedOffsets_ : offsets;
+  for (int i = 0; i < count; ++i) out[i] = local - used[i];
   if (count == 2 && out[1] < out[0]) std::swap(out[0], out[1]);
-  // A local time that never happened (the hour skipped in spring): as if
-  // the old offset still held.
-  if (count == 0) out[count++] = local - offsetBefore_;
   return count;
 }
 

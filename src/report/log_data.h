@@ -65,10 +65,14 @@ class RealTimeline {
  private:
   // The UTC times that `local` stands for: one, or two when the hour repeats.
   int candidates(std::int64_t local, std::int64_t out[2]);
+  // The zone's offsets that make `local` a time that happened.
+  int offsetsAt(std::int64_t local, std::int64_t out[2]) const;
 
   ZoneRule rule_;
   std::int64_t cachedHour_ = INT64_MIN;
-  std::int64_t offsetBefore_ = 0, offsetAfter_ = 0;
+  std::int64_t cachedOffsets_[2] = {0, 0};
+  int cachedCount_ = 0;
+  bool hourIsUniform_ = false;
   std::int64_t skew_ = 0;  // added after clock steps
   std::optional<std::int64_t> previousReal_, previousLocal_;
   std::vector<ClockStep> steps_;

@@ -16,9 +16,9 @@ namespace ombrilo::report {
 /// interval after the last: local times as logged, and the same two on the
 /// real timeline, which its duration and overlaps use.
 struct Outage {
-  std::int64_t start;
-  std::int64_t end;
-  std::int64_t probesLost;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::int64_t probesLost = 0;
   std::int64_t realStart = start;
   std::int64_t realEnd = end;
   std::int64_t duration() const { return realEnd - realStart; }
@@ -27,8 +27,8 @@ struct Outage {
 /// A stretch without probes: the monitor was not running or the machine
 /// slept, or the window reaches beyond the data.
 struct Gap {
-  std::int64_t start;  // the last probe before it, or the window's start
-  std::int64_t end;    // the first probe after it, or the window's end
+  std::int64_t start = 0;  // the last probe before it, or the window's start
+  std::int64_t end = 0;    // the first probe after it, or the window's end
   std::int64_t realStart = start;
   std::int64_t realEnd = end;
   std::int64_t duration() const { return realEnd - realStart; }

@@ -132,6 +132,11 @@ void SeriesAccumulator::closeRun() {
       const std::int64_t time = outage_->start + i * probeIntervalSeconds;
       ++r.hours[hourOf(time)].scatteredLost;
       if (DayFigures* day = dayFigures(time)) ++day->scatteredLost;
+      if (r.scatteredLossTimes.size() < TargetAnalysis::maxLossTimes) {
+        r.scatteredLossTimes.push_back(outage_->realStart + i * probeIntervalSeconds);
+      } else {
+        r.scatteredLossTimesComplete = false;
+      }
     }
   }
   outage_.reset();
@@ -241,6 +246,7 @@ TargetAnalysis SeriesAccumulator::finish(std::string target) {
   closeRun();
   closeDay();
   TargetAnalysis r = std::move(result_);
+  std::sort(r.scatteredLossTimes.begin(), r.scatteredLossTimes.end());
   r.target = std::move(target);
   r.name = r.target;
   if (windowEdges_) {

@@ -99,6 +99,12 @@ struct TargetAnalysis {
   bool percentilesApproximate = false;       // see LatencyCounts
   std::int64_t first = 0, last = 0;          // times of the first and last probe
   std::int64_t realFirst = 0, realLast = 0;  // the same on the real timeline
+  /// When the scattered lost probes were, on the real timeline, in order, so
+  /// that incidents need the files read again only where a target lost some
+  /// or was not measured throughout; incomplete beyond `maxLossTimes`.
+  std::vector<std::int64_t> scatteredLossTimes;
+  bool scatteredLossTimesComplete = true;
+  static constexpr std::size_t maxLossTimes = std::size_t{1} << 20;
 };
 
 /// Consecutive lost probes that make an outage unless told otherwise: 9 s or more.

@@ -74,7 +74,7 @@ std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& s
   for (const Entry& entry : all) {
     const Outage& o = entry.outage;
     if (incidents.empty() || o.realStart >= incidents.back().realEnd) {
-      incidents.push_back({o.start, o.end, o.realStart, o.realEnd, {}, {}, {}});
+      incidents.push_back({o.start, o.end, o.realStart, o.realEnd, {}, {}, {}, {}});
     }
     Incident& incident = incidents.back();
     if (o.realEnd > incident.realEnd) {
@@ -84,7 +84,24 @@ std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& s
     if (std::find(incident.down.begin(), incident.down.end(), entry.index) == incident.down.end())
       incident.down.push_back(entry.index);
   }
-  for (Incident& incident : incidents) std::sort(incident.down.begin(), incident.down.end());
+  for (Incident& incident : incidents) {
+    std::sort(incident.down.begin(), incident.down.end());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      if (std::binary_search(incident.down.begin(), incident.down.end(), i)) continue;
+      const TargetAnalysis& a = *series[i];
+      const auto lost = std::lower_bound(a.scatteredLossTimes.begin(), a.scatteredLossTimes.end(),
+                                         incident.realStart);
+      const bool noneLost = a.scatteredLossTimesComplete &&
+                            (lost == a.scatteredLossTimes.end() || *lost >= incident.realEnd);
+      // Measured throughout at least every 6 s, so it holds a probe.
+      if (noneLost && incident.duration() >= gapThreshold &&
+          measuredThroughout(a, incident.realStart, incident.realEnd)) {
+        incident.answering.push_back(i);
+      } else if (a.probes > 0) {
+        incident.toCount.push_back(i);
+      }
+    }
+  }
   return incidents;
 }
 
@@ -98,6 +115,8 @@ void IncidentProbeCounter::add(const Probe& probe) {
   if (after == incidents_.begin()) return;
   const auto index = static_cast<std::size_t>(after - incidents_.begin()) - 1;
   if (probe.real() >= incidents_[index].realEnd) return;
+  const std::vector<std::size_t>& toCount = incidents_[index].toCount;
+  if (std::find(toCount.begin(), toCount.end(), series_) == toCount.end()) return;
   ++counts_[index].probes;
   if (!probe.lost()) ++counts_[index].answered;
 }
@@ -105,12 +124,16 @@ void IncidentProbeCounter::add(const Probe& probe) {
 void IncidentProbeCounter::finish(const TargetAnalysis& analysis) {
   for (std::size_t i = 0; i < incidents_.size(); ++i) {
     Incident& incident = incidents_[i];
-    if (std::binary_search(incident.down.begin(), incident.down.end(), series_)) continue;
+    if (std::find(incident.toCount.begin(), incident.toCount.end(), series_) ==
+        incident.toCount.end()) {
+      continue;
+    }
     ProbesDuring counts = counts_[i];
     counts.series = series_;
     if (counts.probes > 0 && counts.answered == counts.probes &&
         measuredThroughout(analysis, incident.realStart, incident.realEnd)) {
       incident.answering.push_back(series_);
+      std::sort(incident.answering.begin(), incident.answering.end());
     } else if (counts.probes > 0) {
       incident.partly.push_back(counts);
     }

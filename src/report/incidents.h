@@ -29,18 +29,21 @@ struct Incident {
   std::int64_t realEnd = 0;
   std::vector<std::size_t> down;       // series with an outage in it
   std::vector<std::size_t> answering;  // series measured throughout that answered every probe
-  std::vector<ProbesDuring>
-      partly;  // series not down that lost probes or were not measured throughout
+  // Series not down that lost probes or were not measured throughout.
+  std::vector<ProbesDuring> partly;
+  std::vector<std::size_t> toCount;  // series whose probes in it are still to be counted
   std::int64_t duration() const { return realEnd - realStart; }
 };
 
-/// `series` in the page's order; incidents in time order. Which series
-/// answered meanwhile is settled by `settleAnswering`.
+/// `series` in the page's order; incidents in time order. The series that
+/// answered every probe of an incident are found from their lost probes
+/// where they can be; the others are left in `toCount`, for an
+/// `IncidentProbeCounter`.
 std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& series);
 
-/// Counts the probes of one series during the incidents, one probe at a time
-/// in time order; `finish` tells each incident which series answered every
-/// probe of it.
+/// Counts the probes of one series during the incidents that left it in
+/// `toCount`, one probe at a time in time order; `finish` tells each of
+/// them whether the series answered every probe of it, or how many.
 class IncidentProbeCounter {
  public:
   IncidentProbeCounter(std::vector<Incident>& incidents, std::size_t series);

@@ -440,6 +440,8 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
   collection.incidents = mergeIncidents(analyses);
   readIncidents(series, options.zone, collection);
+  for (Incident& incident : collection.incidents) incident.toCount = {};
+  for (TargetData& data : collection.targets) data.analysis.scatteredLossTimes = {};
   return collection;
 }
 

@@ -91,4 +91,6 @@ bool waitForStopRequest(std::chrono::steady_clock::time_point deadline) {
 
 void shutdownFinished() {}
 
+void endWithoutWaiting() { ::_exit(0); }
+
 }  // namespace ombrilo

@@ -49,4 +49,11 @@ bool waitForStopRequest(std::chrono::steady_clock::time_point deadline) {
 
 void shutdownFinished() { SetEvent(shutdownDone); }
 
+// Not ExitProcess: the DLLs' detach code could wait for a lock that the
+// thread held in the write still holds.
+void endWithoutWaiting() {
+  TerminateProcess(GetCurrentProcess(), 0);
+  ExitProcess(0);
+}
+
 }  // namespace ombrilo

@@ -17,4 +17,8 @@ bool waitForStopRequest(std::chrono::steady_clock::time_point deadline);
 /// or a shutdown may now end the process.
 void shutdownFinished();
 
+/// Ends the process with status 0 at once, without waiting for a thread that
+/// is still held in a write to an output that does not answer.
+[[noreturn]] void endWithoutWaiting();
+
 }  // namespace ombrilo

@@ -32,7 +32,8 @@ std::size_t stepOf(double latency) {
   if (latency <= 0 || exponent <= lowestOctave) return 0;
   if (exponent > lowestOctave + octaves || !std::isfinite(latency)) return stepCount - 1;
   const auto within = static_cast<int>((mantissa - 0.5) * 2 * stepsPerOctave);
-  return static_cast<std::size_t>((exponent - lowestOctave - 1) * stepsPerOctave + within);
+  return static_cast<std::size_t>(exponent - lowestOctave - 1) * stepsPerOctave +
+         static_cast<std::size_t>(within);
 }
 
 // The smallest value of a step.

@@ -349,7 +349,7 @@ int textWidth(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    const bool isolate = text.substr(i, 3) == "\u2068" || text.substr(i, 3) == "\u2069";
+    const bool isolate = text.substr(i, 3) == isolateStart || text.substr(i, 3) == isolateEnd;
     units += isolate ? 0 : length == 1 ? 1 : 2;
     i += length;
   }

@@ -141,8 +141,7 @@ void IncidentProbeCounter::finish(const TargetAnalysis& analysis) {
 }
 
 std::string isolated(std::string_view name) {
-  return "\u2068" + std::string(name) +
-         "\u2069";  // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE
+  return isolateStart + std::string(name) + isolateEnd;
 }
 
 std::string incidentVerdict(const Incident& incident,

@@ -60,6 +60,10 @@ class IncidentProbeCounter {
 std::string answeredCount(const ProbesDuring& p);
 std::string answeredCountZh(const ProbesDuring& p);
 
+/// FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE (U+2068, U+2069) in UTF-8.
+inline constexpr char isolateStart[] = {'\xE2', '\x81', '\xA8', '\0'};
+inline constexpr char isolateEnd[] = {'\xE2', '\x81', '\xA9', '\0'};
+
 /// The name of a series as the page shows it in running text: isolated, so
 /// that right-to-left characters in it never turn the text around it.
 std::string isolated(std::string_view name);

@@ -221,7 +221,8 @@ void setAsideFarDated(const CollectOptions& options, std::vector<Series>& series
     for (const LogFile* file : s.files) days.push_back(file->name.day);
   }
   if (days.size() < 2) return;
-  std::nth_element(days.begin(), days.begin() + days.size() / 2, days.end());
+  const auto middleAt = days.begin() + static_cast<std::ptrdiff_t>(days.size() / 2);
+  std::nth_element(days.begin(), middleAt, days.end());
   const std::int64_t middle = days[days.size() / 2];
   for (Series& s : series) {
     std::erase_if(s.files, [&](const LogFile* file) {

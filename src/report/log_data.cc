@@ -165,7 +165,7 @@ int RealTimeline::candidates(std::int64_t local, std::int64_t out[2]) {
     hourIsUniform_ = lastCount == cachedCount_ && last[0] == cachedOffsets_[0] &&
                      (lastCount == 1 || last[1] == cachedOffsets_[1]);
   }
-  std::int64_t offsets[2];
+  std::int64_t offsets[2] = {0, 0};
   const int count = hourIsUniform_ ? cachedCount_ : offsetsAt(local, offsets);
   const std::int64_t* used = hourIsUniform_ ? cachedOffsets_ : offsets;
   for (int i = 0; i < count; ++i) out[i] = local - used[i];
@@ -174,7 +174,7 @@ int RealTimeline::candidates(std::int64_t local, std::int64_t out[2]) {
 }
 
 std::int64_t RealTimeline::place(std::int64_t local) {
-  std::int64_t utc[2];
+  std::int64_t utc[2] = {0, 0};
   const int count = candidates(local, utc);
   std::int64_t real = utc[0] + skew_;
   if (previousReal_) {

@@ -64,7 +64,7 @@ std::string replaceFile(const fs::path& path, std::string_view content) {
   temporary += ".tmp-" + std::to_string(std::random_device{}() % 1000000);
   std::FILE* file = openFile(temporary, "wb");
   if (file == nullptr) return std::strerror(errno);
-  const std::string failure = writeTo(file, content, true);
+  std::string failure = writeTo(file, content, true);
   std::error_code error;
   if (!failure.empty()) {
     fs::remove(temporary, error);

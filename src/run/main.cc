@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +55,6 @@ int main(int argc, char** argv) {
   const bool outputsFinished = printReport(targetHost, s, outputs);
   shutdownFinished();
   // An output that never answered still holds a thread: end without it.
-  if (!outputsFinished) std::_Exit(0);
+  if (!outputsFinished) endWithoutWaiting();
   return 0;
 }

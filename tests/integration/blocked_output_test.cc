@@ -46,6 +46,9 @@ bool timesGoForward(std::string_view csv) {
 }
 
 TEST(BlockedConsole, TerminalHeldWithXoffHoldsUpNeitherTheLogNorTheStop) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) GTEST_SKIP() << "needs a pseudo-terminal (/dev/ptmx)";
+  close(terminal);
   Scratch scratch;
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .onTerminal = true});
   ASSERT_TRUE(session.waitFor("PASS: 23ms"));

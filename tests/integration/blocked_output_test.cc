@@ -101,8 +101,7 @@ class FrozenLogDisk {
 // An ext4 image on a loop device as "log", frozen as `fsfreeze -f` does.
 TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount and freeze a file system";
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    GTEST_SKIP() << "needs a mount namespace of its own";
+  if (!enterOwnMountNamespace()) GTEST_SKIP() << "needs a mount namespace of its own";
   Scratch scratch;
   const fs::path log = scratch.work() / "log";
   fs::create_directory(log);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "integration/monitor_session.h"
@@ -98,8 +99,7 @@ TEST(Fault, FileSizeLimitIsReportedAndNothingBrokenIsLeft) {
 // A full filesystem: a small tmpfs of our own, in a mount namespace of our own.
 TEST(Fault, AFullDiskIsReportedAndTheLogResumesWithItsHeader) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    GTEST_SKIP() << "needs a mount namespace of its own";
+  if (!enterOwnMountNamespace()) GTEST_SKIP() << "needs a mount namespace of its own";
   Scratch scratch;
   const fs::path log = scratch.work() / "log";
   fs::create_directory(log);
@@ -137,14 +137,25 @@ TEST(Fault, AReaderThatGoesAwayNeitherEndsNorStopsTheLog) {
   EXPECT_GE(occurrences(*readFile(onlyLogFile(scratch)), ",23.00\n"), 2);
 }
 
-TEST(Fault, LogDirectoryWithoutWritePermission) {
-  const uid_t nobody = 65534;
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the monitor as another user";
-  const auto base = temporaryDirectoryForAnyUser();
-  if (!base) GTEST_SKIP() << "needs a temporary directory that other users can enter";
-  Scratch scratch(*base);
-  fs::permissions(scratch.root, fs::perms::all);
-  fs::permissions(scratch.work(), fs::perms::all);
+// The monitor run as nobody, in a scratch directory that nobody can enter.
+class FaultAsNobody : public ::testing::Test {
+ protected:
+  static constexpr uid_t nobody = 65534;
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the monitor as another user";
+    const auto base = temporaryDirectoryForAnyUser();
+    if (!base) GTEST_SKIP() << "needs a temporary directory that other users can enter";
+    scratchHere = std::make_unique<Scratch>(*base);
+    fs::permissions(scratchHere->root, fs::perms::all);
+    fs::permissions(scratchHere->work(), fs::perms::all);
+  }
+
+  std::unique_ptr<Scratch> scratchHere;
+};
+
+TEST_F(FaultAsNobody, LogDirectoryWithoutWritePermission) {
+  Scratch& scratch = *scratchHere;
   fs::create_directory(scratch.work() / "log");
   fs::permissions(scratch.work() / "log", fs::perms::owner_all | fs::perms::group_read |
                                               fs::perms::group_exec | fs::perms::others_read |
@@ -161,14 +172,8 @@ TEST(Fault, LogDirectoryWithoutWritePermission) {
 
 // A log directory that loses its permissions while the file is open (chmod
 // 000): the path can no longer be checked, and the lines go on into the file.
-TEST(Fault, LogDirectoryThatLosesItsPermissionsKeepsTheOpenFile) {
-  const uid_t nobody = 65534;
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the monitor as another user";
-  const auto base = temporaryDirectoryForAnyUser();
-  if (!base) GTEST_SKIP() << "needs a temporary directory that other users can enter";
-  Scratch scratch(*base);
-  fs::permissions(scratch.root, fs::perms::all);
-  fs::permissions(scratch.work(), fs::perms::all);
+TEST_F(FaultAsNobody, LogDirectoryThatLosesItsPermissionsKeepsTheOpenFile) {
+  Scratch& scratch = *scratchHere;
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .user = nobody});
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n")) << session.output() << session.errors();
   const fs::path log = scratch.work() / "log";

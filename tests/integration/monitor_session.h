@@ -106,6 +106,11 @@ class MonitorSession {
   std::chrono::steady_clock::time_point lastOutputAt_;
 };
 
+/// Gives this process a mount namespace of its own, so that what a test
+/// mounts is seen by it and its children alone and goes when it ends; false
+/// where that cannot be done.
+bool enterOwnMountNamespace();
+
 /// How often `needle` occurs in `text`.
 int occurrences(std::string_view text, std::string_view needle);
 

@@ -227,7 +227,7 @@ int run(const Options& options) {
   report.labels = options.labels;
   report.monitorUtcOffset = options.utcOffset;
   const char* zone = std::getenv("TZ");
-  report.zoneName = zone && *zone ? std::string("TZ=") + zone : "its local time zone";
+  if (zone && *zone) report.zoneName = std::string("TZ=") + zone;
   const std::time_t now = std::time(nullptr);
   char generated[32];
   std::strftime(generated, sizeof generated, "%Y-%m-%d %H:%M:%S", std::localtime(&now));

@@ -49,11 +49,11 @@ struct LogContents {
 
 /// Everything one page shows: the logs' contents and how they were asked for.
 struct Report : LogContents {
-  std::string generatedAt;           // local time of the machine that made the report
-  std::string utcOffset;             // of that machine, "+08:00"
-  int minOutage = defaultMinOutage;  // lost probes in a row that make an outage
-  std::string monitorUtcOffset;      // the monitoring machine's, as the user stated it
-  std::string zoneName;              // of this machine's rules, when they are used
+  std::string generatedAt;                       // local time of the machine that made the report
+  std::string utcOffset;                         // of that machine, "+08:00"
+  int minOutage = defaultMinOutage;              // lost probes in a row that make an outage
+  std::string monitorUtcOffset;                  // the monitoring machine's, as the user stated it
+  std::string zoneName = "its local time zone";  // of this machine's rules, when they are used
   std::vector<std::pair<std::string, std::string>> labels;  // target, name
 };
 

@@ -325,10 +325,11 @@ TEST_F(ReportInputs, ClocksThatJumpNeitherMakeGapsNorSplitOutages) {
     EXPECT_EQ(durations, c.outageSeconds) << c.name;
     EXPECT_EQ(data.clockStepCount, c.steps) << c.name;
   }
-  // The step is named on the page.
-  EXPECT_NE(renderHtml(read({"log"}))
-                .find("the clock was set back by 10 min at 2026-06-01 "
-                      "11:59:57"),
+  // The step is named on the page, and so is the rule the durations follow.
+  const std::string html = renderHtml(read({"log"}));
+  EXPECT_NE(html.find("the clock was set back by 10 min at 2026-06-01 11:59:57"),
+            std::string::npos);
+  EXPECT_NE(html.find("by the daylight-saving rules of the machine that made this report"),
             std::string::npos);
 }
 

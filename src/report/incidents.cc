@@ -14,11 +14,14 @@ bool overlaps(std::int64_t aStart, std::int64_t aEnd, std::int64_t bStart, std::
   return aStart < bEnd && bStart < aEnd;
 }
 
-// Measured all through [start, end): no stretch without data in it.
+// Measured all through [start, end) on the real timeline: no stretch without data in it.
 bool measuredThroughout(const TargetAnalysis& a, std::int64_t start, std::int64_t end) {
-  if (a.probes == 0 || a.first > start || a.last + probeIntervalSeconds < end) return false;
-  return std::none_of(a.gaps.begin(), a.gaps.end(),
-                      [&](const Gap& gap) { return overlaps(gap.start, gap.end, start, end); });
+  if (a.probes == 0 || a.realFirst > start || a.realLast + probeIntervalSeconds < end) {
+    return false;
+  }
+  return std::none_of(a.gaps.begin(), a.gaps.end(), [&](const Gap& gap) {
+    return overlaps(gap.realStart, gap.realEnd, start, end);
+  });
 }
 
 std::string names(const std::vector<std::size_t>& indices,

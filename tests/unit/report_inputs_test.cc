@@ -349,6 +349,33 @@ TEST_F(ReportInputs, AFixedOffsetKnowsNoDaylightSaving) {
   EXPECT_EQ(c.targets[0].analysis.outages[0].duration(), 30);
 }
 
+// Away from UTC the real timeline and the logged times differ by the
+// offset: a router that answered all through a public host's outage still
+// kept answering, and one with a loss in it did not.
+TEST_F(ReportInputs, WhoKeptAnsweringHoldsAwayFromUtc) {
+  const Berlin zone;
+  // 10:00:00 to 10:01:57; the public host loses 8 probes from 10:00:36, one
+  // router answers them all, the other loses one meanwhile.
+  const auto withLost = [](int from, int count) {
+    auto probes = run(10 * 3600, 40, 'o');
+    for (int i = from; i < from + count; ++i) probes[static_cast<std::size_t>(i)].second = 'x';
+    return probes;
+  };
+  write("log/ping_8_8_8_8_2026_12_14.csv", stamped(withLost(12, 8)));
+  write("log/ping_192_168_1_1_2026_12_14.csv", stamped(withLost(0, 0)));
+  write("log/ping_192_168_1_2_2026_12_14.csv", stamped(withLost(15, 1)));
+  const Report report = read({"log"});
+  ASSERT_EQ(report.incidents.size(), 1u);
+  const Incident& incident = report.incidents[0];
+  ASSERT_EQ(report.targets.size(), 3u);
+  std::vector<std::string> answering;
+  for (const std::size_t i : incident.answering) answering.push_back(report.targets[i].nameTarget);
+  EXPECT_EQ(answering, (std::vector<std::string>{"192_168_1_1"}));
+  ASSERT_EQ(incident.partly.size(), 1u);
+  EXPECT_EQ(report.targets[incident.partly[0].series].nameTarget, "192_168_1_2");
+  EXPECT_EQ(incident.partly[0].answered, incident.partly[0].probes - 1);
+}
+
 TEST_F(ReportInputs, FiguresDoNotDependOnTheThreads) {
   for (int target = 0; target < 5; ++target) {
     for (int d = 10; d < 14; ++d) {

@@ -350,10 +350,17 @@ TargetData readSeries(const Series& series, const LogContents& window, const Zon
   return data;
 }
 
-// The files of the incidents' days are read again, once for all of them:
-// for each series, how it answered during each incident, and for the longest
-// incidents of a minute or more, every series' timeline from an hour before
-// to an hour after.
+// The logged times an incident covers, `margin` more on either side; a clock
+// set back within it can make its logged end the earlier.
+Span loggedSpan(const Incident& incident, std::int64_t margin) {
+  return {std::min(incident.start, incident.end) - margin,
+          std::max(incident.start, incident.end) + margin + 1};
+}
+
+// The files of some incidents' days are read again, once for all of them,
+// series by series: where the series' probes during an incident are still to
+// be counted, and for the longest incidents of a minute or more, every
+// series' timeline from an hour before to an hour after.
 void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
                    Collection& collection) {
   // Bounded, so that the page stays small whatever the logs hold.
@@ -367,21 +374,22 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
   if (viewed.size() > maxViews) viewed.resize(maxViews);
   std::sort(viewed.begin(), viewed.end(),
             [](const Incident& a, const Incident& b) { return a.start < b.start; });
-  std::vector<Span> spans;
+  std::vector<Span> viewSpans;
   for (const Incident& incident : viewed) {
-    spans.push_back({std::min(incident.start, incident.end) - 3600,
-                     std::max(incident.start, incident.end) + 3600});
+    viewSpans.push_back(loggedSpan(incident, 3600));
     collection.incidentViews.push_back(
-        {incident.start, incident.end, spans.back().from, spans.back().to, {}});
+        {incident.start, incident.end, viewSpans.back().from, viewSpans.back().to, {}});
   }
-  const std::vector<Span> viewSpans = spans;
-  for (const Incident& incident : collection.incidents) {
-    spans.push_back(
-        {std::min(incident.start, incident.end), std::max(incident.start, incident.end) + 1});
-  }
-  spans = joined(std::move(spans));
-  if (spans.empty()) return;
   for (std::size_t i = 0; i < series.size(); ++i) {
+    // The views, and the incidents where this series' probes are still to be counted.
+    std::vector<Span> spans = viewSpans;
+    for (const Incident& incident : collection.incidents) {
+      if (std::find(incident.toCount.begin(), incident.toCount.end(), i) == incident.toCount.end())
+        continue;
+      spans.push_back(loggedSpan(incident, 0));
+    }
+    spans = joined(std::move(spans));
+    if (spans.empty()) continue;
     std::vector<TimelineBuilder> builders;
     builders.reserve(viewSpans.size());
     for (const Span& span : viewSpans) builders.emplace_back(span.from, span.to, incidentColumns);

@@ -71,12 +71,10 @@ std::optional<std::uint64_t> AppendFile::size() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool AppendFile::endsWithNewline() const {
-  const std::optional<std::uint64_t> bytes = size();
-  if (!bytes || *bytes == 0) return true;
+bool AppendFile::endsWithNewline(std::uint64_t size) const {
+  if (size == 0) return true;
   char last;
-  if (::pread(static_cast<int>(handle_), &last, 1, static_cast<off_t>(*bytes - 1)) != 1)
-    return true;
+  if (::pread(static_cast<int>(handle_), &last, 1, static_cast<off_t>(size - 1)) != 1) return true;
   return last == '\n';
 }
 

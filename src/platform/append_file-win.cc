@@ -68,12 +68,11 @@ std::optional<std::uint64_t> AppendFile::size() const {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-bool AppendFile::endsWithNewline() const {
-  const std::optional<std::uint64_t> bytes = size();
-  if (!bytes || *bytes == 0) return true;
+bool AppendFile::endsWithNewline(std::uint64_t size) const {
+  if (size == 0) return true;
   OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(*bytes - 1);
-  at.OffsetHigh = static_cast<DWORD>((*bytes - 1) >> 32);
+  at.Offset = static_cast<DWORD>(size - 1);
+  at.OffsetHigh = static_cast<DWORD>((size - 1) >> 32);
   char last;
   DWORD count = 0;
   if (!ReadFile(asHandle(handle_), &last, 1, &count, &at) || count != 1) return true;

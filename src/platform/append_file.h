@@ -26,9 +26,9 @@ class AppendFile {
 
   /// The current size, or nothing if it cannot be determined.
   std::optional<std::uint64_t> size() const;
-  /// Whether the file's last byte is a line feed; true for an empty file and
-  /// when it cannot be read.
-  bool endsWithNewline() const;
+  /// Whether the last byte of the file, `size` bytes long, is a line feed;
+  /// true for an empty file and when it cannot be read.
+  bool endsWithNewline(std::uint64_t size) const;
   /// Whether `path` still names this file (it was not deleted, renamed or
   /// replaced since it was opened). A path that cannot be checked (its
   /// directory lost its permissions) counts as still naming it, so that the

@@ -37,9 +37,10 @@ void csvLogger::write(const StampedProbe& probe) {
   // unfinished is ended first, both decided under the file's lock.
   const AppendFile::Lock lock(*activeFile);
   std::string bytes;
-  if (activeFile->size() == 0u) {
+  const std::optional<std::uint64_t> size = activeFile->size();
+  if (size == 0u) {
     bytes = csvHeader;
-  } else if (!activeFile->endsWithNewline()) {
+  } else if (size && !activeFile->endsWithNewline(*size)) {
     bytes = "\n";
   }
   bytes += line;

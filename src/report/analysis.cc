@@ -158,9 +158,8 @@ void SeriesAccumulator::closeDay() {
   dayLatencies_ = LatencyCounts();
 }
 
-void SeriesAccumulator::countMinute(std::int64_t time, bool answered) {
+void SeriesAccumulator::countMinute(DayFigures& day, std::int64_t time, bool answered) {
   const std::int64_t minute = (time >= 0 ? time : time - 59) / 60;
-  DayFigures& day = *dayFigures(time);
   if (minute != minute_) {
     minute_ = minute;
     minuteAnswered_ = false;
@@ -216,7 +215,7 @@ void SeriesAccumulator::add(const Probe& probe) {
   }
   ++day.hours[hourOfDay].probes;
   if (probe.lost()) ++day.hours[hourOfDay].lost;
-  countMinute(probe.time, !probe.lost());
+  countMinute(day, probe.time, !probe.lost());
 
   HourFigures& hour = r.hours[hourOfDay];
   ++hour.probes;

@@ -162,7 +162,7 @@ class SeriesAccumulator {
   DayFigures* dayFigures(std::int64_t time);
   void closeDay();
   void closeCell();
-  void countMinute(std::int64_t time, bool answered);
+  void countMinute(DayFigures& day, std::int64_t time, bool answered);
 
   std::int64_t from_, to_;
   bool windowEdges_;

@@ -142,7 +142,7 @@ Headline headline(const Report& report) {
   // Only a target that answered every probe of it kept answering; one that
   // lost some is named with its count.
   std::string keptAnswering;
-  std::string unstable, unstableZh;
+  OwnNetworkLosses unstable;
   for (const Incident& incident : incidents) {
     if (incident.realStart > longest->realStart || incident.realEnd < longest->realEnd) continue;
     for (const std::size_t i : incident.answering) {
@@ -150,29 +150,26 @@ Headline headline(const Report& report) {
       if (!keptAnswering.empty()) keptAnswering += ", ";
       keptAnswering += isolated(series[i]->name);
     }
-    for (const ProbesDuring& p : incident.partly) {
-      if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
-      if (!unstable.empty()) unstable += ", ";
-      if (!unstableZh.empty()) unstableZh += "，";
-      unstable += isolated(series[p.series]->name) + " " + answeredCount(p);
-      unstableZh += isolated(series[p.series]->name) + " " + answeredCountZh(p);
-    }
+    unstable = ownNetworkLosses(incident, series);  // incidents never overlap: one holds it
   }
-  h.english +=
-      " " + std::to_string(outages) + (outages == 1 ? " outage" : " outages") + " of " +
-      roundedDuration(shortest) + " or more; the longest, " + roundedDuration(longest->duration()) +
-      " of " + isolated(longestOf->name) + ", on " + weekdayDate(longest->start) + " from " +
-      clock(longest->start) +
-      (keptAnswering.empty() ? "" : ", while " + keptAnswering + " kept answering") +
-      (unstable.empty() ? "" : "; meanwhile " + unstable + ": your own network was unstable too") +
-      ".";
-  h.chinese += std::to_string(outages) + " 次 " + roundedDurationZh(shortest) +
-               " 及以上的中断；最长一次为 " + isolated(longestOf->name) + " 的 " +
-               roundedDurationZh(longest->duration()) + "，" + weekdayDateZh(longest->start) + " " +
-               clock(longest->start) + " 开始" +
-               (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") +
-               (unstableZh.empty() ? "" : "；期间 " + unstableZh + "：用户自己的网络同样不稳定") +
-               "。";
+  h.english += " " + std::to_string(outages) + (outages == 1 ? " outage" : " outages") + " of " +
+               roundedDuration(shortest) + " or more; the longest, " +
+               roundedDuration(longest->duration()) + " of " + isolated(longestOf->name) + ", on " +
+               weekdayDate(longest->start) + " from " + clock(longest->start) +
+               (keptAnswering.empty() ? "" : ", while " + keptAnswering + " kept answering") +
+               (unstable.english.empty()
+                    ? ""
+                    : "; meanwhile " + unstable.english + ": your own network was unstable too") +
+               ".";
+  h.chinese +=
+      std::to_string(outages) + " 次 " + roundedDurationZh(shortest) +
+      " 及以上的中断；最长一次为 " + isolated(longestOf->name) + " 的 " +
+      roundedDurationZh(longest->duration()) + "，" + weekdayDateZh(longest->start) + " " +
+      clock(longest->start) + " 开始" +
+      (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") +
+      (unstable.chinese.empty() ? ""
+                                : "；期间 " + unstable.chinese + "：用户自己的网络同样不稳定") +
+      "。";
   return h;
 }
 

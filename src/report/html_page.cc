@@ -124,6 +124,15 @@ std::string seriesName(const TargetData& data, const Report& report) {
   return data.folder.empty() ? name : name + " (" + isolated(data.folder) + ")";
 }
 
+// The first `maxRows` of `names`, "…" for the rest.
+std::string fileList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < maxRows; ++i) {
+    text += (i ? ", " : "") + escapeHtml(names[i]);
+  }
+  return names.size() > maxRows ? text + ", …" : text;
+}
+
 std::string lossCell(std::int64_t lost, std::int64_t probes) {
   return "<td" + lossClass(percentOf(lost, probes)) + ">" + percentText(lost, probes) + " %</td>";
 }
@@ -160,6 +169,7 @@ std::string dayTable(const TargetAnalysis& a, std::string_view explain) {
 // out of the print, where they would only repeat.
 std::string targetSection(const TargetData& data, const Report& report, bool first) {
   const std::string explain = first ? "" : " repeat";
+  const auto [chartFrom, chartTo] = chartSpan(report);
   const TargetAnalysis& a = data.analysis;
   const bool whole = a.wholeMilliseconds;
   const std::string name = escapeHtml(seriesName(data, report));
@@ -219,7 +229,7 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
         "时间按日志原样显示，时长跨越调整连续计算。</p>";
   }
   html += "<div class=\"chart\"><h3>Latency timeline / 延迟时间线</h3>" +
-          timelineSvg(data, chartSpan(report).first, chartSpan(report).second, 170) + "</div>";
+          timelineSvg(data, chartFrom, chartTo, 170) + "</div>";
   html +=
       "<p class=\"legend note" + explain +
       "\"><span style=\"background:#1a56b8\"></span>median / 中位数"
@@ -425,11 +435,8 @@ std::string renderHtml(const Report& report) {
     html += "<p class=\"note\">" + std::to_string(report.farDatedFiles.size()) +
             " file(s) dated a year or more away from all the other logs (a clock reset?) were "
             "left out; ask for their dates with --from and --to to see them. / 日期与其他日志相差"
-            "一年以上的文件（时钟被重置？）未计入: ";
-    for (std::size_t i = 0; i < report.farDatedFiles.size() && i < maxRows; ++i) {
-      html += (i ? ", " : "") + escapeHtml(report.farDatedFiles[i]);
-    }
-    html += report.farDatedFiles.size() > maxRows ? ", …</p>" : "</p>";
+            "一年以上的文件（时钟被重置？）未计入: " +
+            fileList(report.farDatedFiles) + "</p>";
   }
   const std::string offset =
       report.monitorUtcOffset.empty()
@@ -483,11 +490,8 @@ std::string renderHtml(const Report& report) {
   }
   if (!report.notLogFiles.empty()) {
     html += "<p class=\"note\">" + std::to_string(report.notLogFiles.size()) +
-            " file(s) skipped: not a log file / 已跳过非日志文件: ";
-    for (std::size_t i = 0; i < report.notLogFiles.size() && i < maxRows; ++i) {
-      html += (i ? ", " : "") + escapeHtml(report.notLogFiles[i]);
-    }
-    html += report.notLogFiles.size() > maxRows ? ", …</p>" : "</p>";
+            " file(s) skipped: not a log file / 已跳过非日志文件: " + fileList(report.notLogFiles) +
+            "</p>";
   }
 
   std::vector<const TargetData*> all;

@@ -147,6 +147,18 @@ std::string isolated(std::string_view name) {
   return isolateStart + std::string(name) + isolateEnd;
 }
 
+OwnNetworkLosses ownNetworkLosses(const Incident& incident,
+                                  const std::vector<const TargetAnalysis*>& series) {
+  OwnNetworkLosses losses;
+  for (const ProbesDuring& p : incident.partly) {
+    if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
+    const std::string name = isolated(series[p.series]->name);
+    losses.english += (losses.english.empty() ? "" : ", ") + name + " " + answeredCount(p);
+    losses.chinese += (losses.chinese.empty() ? "" : "，") + name + " " + answeredCountZh(p);
+  }
+  return losses;
+}
+
 std::string incidentVerdict(const Incident& incident,
                             const std::vector<const TargetAnalysis*>& series) {
   std::vector<std::size_t> ownDown, ownAnswering;
@@ -161,16 +173,10 @@ std::string incidentVerdict(const Incident& incident,
            " (your own network side) was down too: your own network or router was affected. / "
            "本地网络侧也中断：用户自己的网络或路由器受到影响。";
   }
-  std::string unstable, unstableZh;
-  for (const ProbesDuring& p : incident.partly) {
-    if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
-    const std::string name = isolated(series[p.series]->name);
-    unstable += (unstable.empty() ? "" : ", ") + name + " " + answeredCount(p);
-    unstableZh += (unstableZh.empty() ? "" : "，") + name + " " + answeredCountZh(p);
-  }
-  if (!unstable.empty()) {
-    return unstable + " (your own network side): your own network was unstable too. / 本地网络侧 " +
-           unstableZh + "：用户自己的网络同样不稳定。";
+  if (const OwnNetworkLosses losses = ownNetworkLosses(incident, series); !losses.english.empty()) {
+    return losses.english +
+           " (your own network side): your own network was unstable too. / 本地网络侧 " +
+           losses.chinese + "：用户自己的网络同样不稳定。";
   }
   if (!ownAnswering.empty()) {
     return names(ownAnswering, series) +

@@ -56,6 +56,15 @@ class IncidentProbeCounter {
   std::vector<ProbesDuring> counts_;  // one per incident
 };
 
+/// The targets of the user's own network side that were not down during an
+/// incident but lost probes in it, each with its count ("192.168.1.1
+/// answered 13 of 39"), in English and in Chinese; empty if there are none.
+struct OwnNetworkLosses {
+  std::string english, chinese;
+};
+OwnNetworkLosses ownNetworkLosses(const Incident& incident,
+                                  const std::vector<const TargetAnalysis*>& series);
+
 /// "answered 13 of 39", and "应答 13/39".
 std::string answeredCount(const ProbesDuring& p);
 std::string answeredCountZh(const ProbesDuring& p);

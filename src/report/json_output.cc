@@ -149,11 +149,7 @@ std::string renderJson(const Report& report) {
       (report.monitorUtcOffset.empty() ? "null" : quote(report.monitorUtcOffset)) +
       ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +
       ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
-      ",\n  \"notLogFiles\": [";
-  for (std::size_t i = 0; i < report.notLogFiles.size(); ++i) {
-    out += (i ? ", " : "") + quote(report.notLogFiles[i]);
-  }
-  out += "],\n  \"targets\": [";
+      ",\n  \"notLogFiles\": " + stringList(report.notLogFiles) + ",\n  \"targets\": [";
   for (std::size_t i = 0; i < report.targets.size(); ++i) {
     const TargetData& data = report.targets[i];
     const TargetAnalysis& a = data.analysis;

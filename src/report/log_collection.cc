@@ -61,12 +61,12 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
         std::error_code entryError;
         const fs::file_status entryStatus = entries->status(entryError);
         const auto name = parseLogFileName(utf8Text(entries->path().filename()));
-        if (name && !notALog(*name, entryStatus)) {
+        const auto why = name ? notALog(*name, entryStatus) : std::nullopt;
+        if (name && !why) {
           addFile(entries->path(), *name, files);
         } else if (name) {
           // A FIFO named like a log would hang the reading; it is named instead.
-          collection.notLogFiles.push_back(utf8Text(entries->path()) + " (" +
-                                           *notALog(*name, entryStatus) + ")");
+          collection.notLogFiles.push_back(utf8Text(entries->path()) + " (" + *why + ")");
         } else if (fs::is_regular_file(entryStatus)) {
           collection.notLogFiles.push_back(utf8Text(entries->path()));
         }

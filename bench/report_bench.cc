@@ -5,9 +5,11 @@
 //     runs of failures);
 //   - a year of four targets (about 42 million lines in 1,460 files);
 //   - peak memory against the input's size, for 1, 4 and 12 months;
-//   - one 2 GB file of garbage.
+//   - one 2 GB file of garbage;
+//   - a year of 2.6 million outages, and one of 10.5 million distinct latencies.
 //
-//   build/bench/bench/report_bench [DIRECTORY]   (default: the temporary directory)
+//   build/bench/bench/report_bench [DIRECTORY [CASE...]]
+//   (default: the temporary directory, every case)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sample_logs.h"
@@ -172,14 +175,75 @@ void garbage(const fs::path& base) {
   fs::remove_all(directory);
 }
 
+// A day's file as the monitor writes it, one line per 3 s, each latency from `value`.
+template <class Value>
+void writeDay(const fs::path& file, Value value) {
+  std::string text = "Timestamp,Latency_ms\n";
+  char line[64];
+  for (int i = 0; i < 28800; ++i) {
+    const int seconds = i * 3;
+    std::snprintf(line, sizeof line, "%02d:%02d:%02d,%s\n", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60, value(i).c_str());
+    text += line;
+  }
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string outagesLatency(int, int i) { return i % 4 == 3 ? "21.00" : "-1.00"; }
+
+std::string distinctLatency(int day, int i) {
+  const int value = day * 28800 + i;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%02d", value / 100, value % 100);
+  return text;
+}
+
+// Logs built to make a report hold as much as it can: a year of one target
+// that loses 3 probes and answers 1 (2.6 million outages), and a year of
+// latencies that are all different (10.5 million distinct values).
+void hostile(const fs::path& base) {
+  struct Case {
+    const char* title;
+    const char* target;
+    std::string (*latency)(int day, int line);
+  };
+  const fs::path directory = base / "hostile";
+  for (const Case& c :
+       {Case{"A year of 3 lost, 1 answered (2.6 million outages)", "outages", outagesLatency},
+        Case{"A year of 10.5 million distinct latencies", "distinct", distinctLatency}}) {
+    fs::remove_all(directory);
+    fs::create_directories(directory / "log");
+    using namespace std::chrono;
+    for (int day = 0; day < 365; ++day) {
+      const year_month_day date{sys_days{2025y / January / 1} + days{day}};
+      char file[80];
+      std::snprintf(file, sizeof file, "ping_%s_%d_%02u_%02u.csv", c.target,
+                    static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                    static_cast<unsigned>(date.day()));
+      writeDay(directory / "log" / file, [&](int i) { return c.latency(day, i); });
+    }
+    const Run run = median(directory, report({"--json", "page.json"}), 1);
+    std::printf("\n%s:\n  %.2f s, peak %.1f MiB (goal < 64 MiB), page %.2f MiB, JSON %.0f MiB\n",
+                c.title, run.seconds, run.peakMiB,
+                static_cast<double>(fs::file_size(directory / "page.html")) / (1 << 20),
+                static_cast<double>(fs::file_size(directory / "page.json")) / (1 << 20));
+  }
+  fs::remove_all(directory);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path base = (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) /
                         ("ombrilo-report-bench-" + std::to_string(getpid()));
-  oneMonth(base);
-  yearOfFour(base);
-  garbage(base);
+  // Further arguments choose cases: month, year, garbage, hostile.
+  const auto chosen = [&](std::string_view name) {
+    return argc <= 2 || std::find(argv + 2, argv + argc, name) != argv + argc;
+  };
+  if (chosen("month")) oneMonth(base);
+  if (chosen("year")) yearOfFour(base);
+  if (chosen("garbage")) garbage(base);
+  if (chosen("hostile")) hostile(base);
   fs::remove_all(base);
   return 0;
 }

@@ -176,6 +176,8 @@ void SeriesAccumulator::add(const Probe& probe) {
   if (r.probes == 0) {
     r.first = r.last = probe.time;
     r.realFirst = probe.real();
+    // Nothing measured between the window's start and the data is no data too.
+    if (windowEdges_ && probe.time - from_ > gapThreshold) r.gaps.push_back({from_, probe.time});
   }
   r.first = std::min(r.first, probe.time);
   r.last = std::max(r.last, probe.time);
@@ -250,12 +252,10 @@ TargetAnalysis SeriesAccumulator::finish(std::string target) {
   r.target = std::move(target);
   r.name = r.target;
   if (windowEdges_) {
-    // Nothing measured between the window's edges and the data is no data too.
     if (r.probes == 0) {
       if (to_ > from_) r.gaps.push_back({from_, to_});
-    } else {
-      if (r.first - from_ > gapThreshold) r.gaps.insert(r.gaps.begin(), Gap{from_, r.first});
-      if (to_ - r.last > gapThreshold) r.gaps.push_back({r.last, to_});
+    } else if (to_ - r.last > gapThreshold) {
+      r.gaps.push_back({r.last, to_});
     }
   }
   if (r.latency) {

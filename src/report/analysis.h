@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "report/log_data.h"
+#include "report/spill_list.h"
 #include "report/timeline.h"
 
 namespace ombrilo::report {
@@ -89,10 +91,10 @@ struct TargetAnalysis {
   std::int64_t lost() const { return probes - answered; }
   double lossPercent() const { return percentOf(lost(), probes); }
   std::optional<LatencyFigures> latency;  // none without an answer
-  std::vector<Outage> outages;            // runs of at least `minOutage` lost probes, in time order
+  SpillList<Outage> outages;              // runs of at least `minOutage` lost probes, in time order
   std::int64_t scatteredLost = 0;         // lost probes in shorter runs
   std::int64_t scatteredRuns = 0;
-  std::vector<Gap> gaps;
+  SpillList<Gap> gaps;  // in time order
   std::array<HourFigures, 24> hours{};
   std::vector<DayFigures> days;              // the days with probes, in order
   bool wholeMilliseconds = true;             // every answer a whole number of ms
@@ -104,7 +106,7 @@ struct TargetAnalysis {
   /// or was not measured throughout; incomplete beyond `maxLossTimes`.
   std::vector<std::int64_t> scatteredLossTimes;
   bool scatteredLossTimesComplete = true;
-  static constexpr std::size_t maxLossTimes = std::size_t{1} << 20;
+  static constexpr std::size_t maxLossTimes = std::size_t{1} << 16;
 };
 
 /// Consecutive lost probes that make an outage unless told otherwise: 9 s or more.
@@ -182,6 +184,31 @@ class SeriesAccumulator {
   std::optional<Outage> outage_;
   TimelineBuilder timeline_;
 };
+
+/// The positions of the `count` longest items of `items` that last at least
+/// `minimum` (of equal ones, the earlier), in order; `duration` tells how
+/// long an item lasts. Memory depends on `count` alone.
+template <class Items, class Duration>
+std::vector<std::size_t> longestIndices(const Items& items, std::size_t count, Duration duration,
+                                        std::int64_t minimum = 0) {
+  std::vector<std::pair<std::int64_t, std::size_t>> longest;  // negated duration, position
+  const auto keepLongest = [&] {
+    std::sort(longest.begin(), longest.end());
+    if (longest.size() > count) longest.resize(count);
+  };
+  std::size_t position = 0;
+  for (const auto& item : items) {
+    const std::int64_t length = duration(item);
+    if (length >= minimum) longest.emplace_back(-length, position);
+    if (longest.size() > 4 * count + 64) keepLongest();
+    ++position;
+  }
+  keepLongest();
+  std::vector<std::size_t> positions;
+  for (const auto& entry : longest) positions.push_back(entry.second);
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
 
 /// Everything the page and the JSON show for one target; `probes` in time order.
 TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes,

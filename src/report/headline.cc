@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 
 #include "common/text_format.h"
 #include "report/incidents.h"
@@ -120,15 +121,15 @@ Headline headline(const Report& report) {
     }
   }
 
-  const std::vector<Incident>& incidents = report.incidents;
+  const IncidentList& incidents = report.incidents;
   std::size_t outages = 0;
-  const Outage* longest = nullptr;
+  std::optional<Outage> longest;
   const TargetAnalysis* longestOf = nullptr;
   for (const TargetAnalysis* a : series) {
     outages += a->outages.size();
     for (const Outage& o : a->outages) {
       if (!longest || o.duration() > longest->duration()) {
-        longest = &o;
+        longest = o;
         longestOf = a;
       }
     }

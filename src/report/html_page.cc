@@ -86,13 +86,14 @@ std::string outageRows(const std::vector<Outage>& outages, std::int64_t longestS
 // Never collapsed, never cut below the longest: at most `maxRows` of them,
 // the longest, once longest first and once in time order.
 std::string outageTables(const TargetAnalysis& a) {
-  std::vector<Outage> longestFirst = a.outages;
+  std::vector<Outage> inTime;
+  for (const std::size_t i :
+       longestIndices(a.outages, maxRows, [](const Outage& o) { return o.duration(); })) {
+    inTime.push_back(a.outages[i]);
+  }
+  std::vector<Outage> longestFirst = inTime;
   std::stable_sort(longestFirst.begin(), longestFirst.end(),
                    [](const Outage& x, const Outage& y) { return x.duration() > y.duration(); });
-  if (longestFirst.size() > maxRows) longestFirst.resize(maxRows);
-  std::vector<Outage> inTime = longestFirst;
-  std::sort(inTime.begin(), inTime.end(),
-            [](const Outage& x, const Outage& y) { return x.start < y.start; });
   const std::int64_t longest = longestFirst.front().start;
   std::string html;
   if (a.outages.size() > maxRows) {
@@ -305,18 +306,14 @@ std::string incidentSection(const Report& report) {
     series.push_back(&data.analysis);
     names.push_back(seriesName(data, report));
   }
-  const std::vector<Incident>& incidents = report.incidents;
+  const IncidentList& incidents = report.incidents;
   std::string html = "<h2>Incidents across targets / 跨目标中断事件 (" +
                      std::to_string(incidents.size()) + ")</h2>";
   if (incidents.empty()) return html + "<p>No outage. / 没有中断。</p>";
-  std::vector<std::size_t> order(incidents.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::vector<std::size_t> order =
+      longestIndices(incidents.records(), maxRows,
+                     [](const IncidentList::Record& r) { return r.realEnd - r.realStart; });
   if (incidents.size() > maxRows) {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      return incidents[x].duration() > incidents[y].duration();
-    });
-    order.resize(maxRows);
-    std::sort(order.begin(), order.end());
     html += "<p class=\"note\">" + std::to_string(incidents.size()) + " incidents; the " +
             std::to_string(maxRows) + " longest are listed. / 列出最长的 " +
             std::to_string(maxRows) + " 个。</p>";
@@ -342,7 +339,7 @@ std::string incidentSection(const Report& report) {
       "结束</th><th>Duration<br>时长</th><th>Down<br>中断的目标</th><th>Answered meanwhile<br>"
       "期间应答的目标</th><th>What the targets show<br>结论</th></tr></thead><tbody>";
   for (const std::size_t i : order) {
-    const Incident& incident = incidents[i];
+    const Incident incident = incidents[i];
     html += "<tr><td>" + localTimestamp(incident.start) + "</td><td>" +
             localTimestamp(incident.end) + "</td><td>" + durationText(incident.duration()) +
             "</td><td class=\"wrap\">" + list(incident.down) + "</td><td class=\"wrap\">" +

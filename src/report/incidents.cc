@@ -2,27 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <optional>
+#include <queue>
 #include <tuple>
 
 #include "report/log_data.h"
 
 namespace ombrilo::report {
 namespace {
-
-bool overlaps(std::int64_t aStart, std::int64_t aEnd, std::int64_t bStart, std::int64_t bEnd) {
-  return aStart < bEnd && bStart < aEnd;
-}
-
-// Measured all through [start, end) on the real timeline: no stretch without data in it.
-bool measuredThroughout(const TargetAnalysis& a, std::int64_t start, std::int64_t end) {
-  if (a.probes == 0 || a.realFirst > start || a.realLast + probeIntervalSeconds < end) {
-    return false;
-  }
-  return std::none_of(a.gaps.begin(), a.gaps.end(), [&](const Gap& gap) {
-    return overlaps(gap.realStart, gap.realEnd, start, end);
-  });
-}
 
 std::string names(const std::vector<std::size_t>& indices,
                   const std::vector<const TargetAnalysis*>& series) {
@@ -61,86 +49,198 @@ bool isOwnNetworkAddress(std::string_view target) {
   return false;
 }
 
-std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& series) {
-  struct Entry {
-    Outage outage;
-    std::size_t index;
+bool MeasuredThroughout::operator()(std::int64_t start, std::int64_t end) {
+  if (a_.probes == 0 || a_.realFirst > start || a_.realLast + probeIntervalSeconds < end) {
+    return false;
+  }
+  while (gap_ != a_.gaps.end() && gap_->realEnd <= start) ++gap_;
+  return gap_ == a_.gaps.end() || gap_->realStart >= end;
+}
+
+void IncidentList::push_back(const Incident& incident) {
+  const std::size_t first = members_.size();
+  const auto add = [&](std::size_t series, IncidentMember::Role role, std::int64_t probes = 0,
+                       std::int64_t answered = 0) {
+    members_.push_back({static_cast<std::uint32_t>(series), role, probes, answered});
   };
-  std::vector<Entry> all;
+  for (const std::size_t i : incident.down) add(i, IncidentMember::Role::down);
+  for (const std::size_t i : incident.answering) add(i, IncidentMember::Role::answering);
+  for (const ProbesDuring& p : incident.partly)
+    add(p.series, IncidentMember::Role::partly, p.probes, p.answered);
+  for (const std::size_t i : incident.toCount) add(i, IncidentMember::Role::toCount);
+  records_.push_back({incident.start, incident.end, incident.realStart, incident.realEnd, first,
+                      members_.size() - first});
+}
+
+Incident IncidentList::assemble(const Record& record,
+                                SpillList<IncidentMember>::const_iterator& member) {
+  Incident incident{record.start, record.end, record.realStart, record.realEnd, {}, {}, {}, {}};
+  for (std::size_t i = 0; i < record.members; ++i, ++member) {
+    const IncidentMember m = *member;
+    switch (m.role) {
+      case IncidentMember::Role::down:
+        incident.down.push_back(m.series);
+        break;
+      case IncidentMember::Role::answering:
+        incident.answering.push_back(m.series);
+        break;
+      case IncidentMember::Role::partly:
+        incident.partly.push_back({m.series, m.probes, m.answered});
+        break;
+      case IncidentMember::Role::toCount:
+        incident.toCount.push_back(m.series);
+        break;
+      case IncidentMember::Role::none:
+        break;
+    }
+  }
+  std::sort(incident.answering.begin(), incident.answering.end());
+  return incident;
+}
+
+Incident IncidentList::operator[](std::size_t i) const {
+  const Record record = records_[i];
+  auto member = SpillList<IncidentMember>::const_iterator(&members_, record.firstMember);
+  return assemble(record, member);
+}
+
+IncidentList::const_iterator::const_iterator(const IncidentList* list, std::size_t index)
+    : list_(list),
+      index_(index),
+      record_(&list->records_, index),
+      member_(&list->members_,
+              index < list->size() ? list->records_[index].firstMember : list->members_.size()) {}
+
+const Incident& IncidentList::const_iterator::operator*() const {
+  if (!read_) {
+    current_ = assemble(*record_, member_);  // moves `member_` on past its members
+    read_ = true;
+  }
+  return current_;
+}
+
+IncidentList::const_iterator& IncidentList::const_iterator::operator++() {
+  if (!read_) {
+    for (std::size_t i = 0; i < record_->members; ++i) ++member_;
+  }
+  ++record_;
+  ++index_;
+  read_ = false;
+  return *this;
+}
+
+IncidentList mergeIncidents(const std::vector<const TargetAnalysis*>& series) {
+  // The series' outages, each list in time order, merged by start.
+  using Outages = SpillList<Outage>::const_iterator;
+  std::vector<Outages> next, ends;
+  using Head = std::pair<std::int64_t, std::size_t>;
+  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+  std::vector<MeasuredThroughout> measured;
   for (std::size_t i = 0; i < series.size(); ++i) {
-    for (const Outage& o : series[i]->outages) all.push_back({o, i});
+    next.push_back(series[i]->outages.begin());
+    ends.push_back(series[i]->outages.end());
+    if (next[i] != ends[i]) heads.push({next[i]->realStart, i});
+    measured.emplace_back(*series[i]);
   }
-  std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
-    return std::tie(a.outage.realStart, a.index) < std::tie(b.outage.realStart, b.index);
-  });
-  std::vector<Incident> incidents;
-  for (const Entry& entry : all) {
-    const Outage& o = entry.outage;
-    if (incidents.empty() || o.realStart >= incidents.back().realEnd) {
-      incidents.push_back({o.start, o.end, o.realStart, o.realEnd, {}, {}, {}, {}});
-    }
-    Incident& incident = incidents.back();
-    if (o.realEnd > incident.realEnd) {
-      incident.realEnd = o.realEnd;
-      incident.end = o.end;
-    }
-    if (std::find(incident.down.begin(), incident.down.end(), entry.index) == incident.down.end())
-      incident.down.push_back(entry.index);
-  }
-  for (Incident& incident : incidents) {
+  IncidentList incidents;
+  std::optional<Incident> open;
+  const auto close = [&] {
+    Incident& incident = *open;
     std::sort(incident.down.begin(), incident.down.end());
     for (std::size_t i = 0; i < series.size(); ++i) {
-      if (std::binary_search(incident.down.begin(), incident.down.end(), i)) continue;
       const TargetAnalysis& a = *series[i];
+      // A series without a probe near it has nothing to say.
+      if (a.probes == 0 || a.realLast + probeIntervalSeconds <= incident.realStart ||
+          a.realFirst >= incident.realEnd ||
+          std::binary_search(incident.down.begin(), incident.down.end(), i)) {
+        continue;
+      }
       const auto lost = std::lower_bound(a.scatteredLossTimes.begin(), a.scatteredLossTimes.end(),
                                          incident.realStart);
       const bool noneLost = a.scatteredLossTimesComplete &&
                             (lost == a.scatteredLossTimes.end() || *lost >= incident.realEnd);
       // Measured throughout at least every 6 s, so it holds a probe.
       if (noneLost && incident.duration() >= gapThreshold &&
-          measuredThroughout(a, incident.realStart, incident.realEnd)) {
+          measured[i](incident.realStart, incident.realEnd)) {
         incident.answering.push_back(i);
-      } else if (a.probes > 0) {
+      } else {
         incident.toCount.push_back(i);
       }
     }
+    incidents.push_back(incident);
+    open.reset();
+  };
+  while (!heads.empty()) {
+    const std::size_t index = heads.top().second;
+    heads.pop();
+    const Outage o = *next[index];
+    if (++next[index] != ends[index]) heads.push({next[index]->realStart, index});
+    // An outage that starts no earlier than the open incident (a clock set
+    // back between two days' files can break that) but after its end opens
+    // the next one.
+    if (open && o.realStart >= open->realEnd && o.realStart >= open->realStart) close();
+    if (!open) {
+      open = Incident{o.start, o.end, o.realStart, o.realEnd, {}, {}, {}, {}};
+    } else if (o.realEnd > open->realEnd) {
+      open->realEnd = o.realEnd;
+      open->end = o.end;
+    }
+    if (std::find(open->down.begin(), open->down.end(), index) == open->down.end())
+      open->down.push_back(index);
   }
+  if (open) close();
   return incidents;
 }
 
-IncidentProbeCounter::IncidentProbeCounter(std::vector<Incident>& incidents, std::size_t series)
-    : incidents_(incidents), series_(series), counts_(incidents.size()) {}
-
-void IncidentProbeCounter::add(const Probe& probe) {
-  const auto after =
-      std::upper_bound(incidents_.begin(), incidents_.end(), probe.real(),
-                       [](std::int64_t time, const Incident& i) { return time < i.realStart; });
-  if (after == incidents_.begin()) return;
-  const auto index = static_cast<std::size_t>(after - incidents_.begin()) - 1;
-  if (probe.real() >= incidents_[index].realEnd) return;
-  const std::vector<std::size_t>& toCount = incidents_[index].toCount;
-  if (std::find(toCount.begin(), toCount.end(), series_) == toCount.end()) return;
-  ++counts_[index].probes;
-  if (!probe.lost()) ++counts_[index].answered;
-}
-
-void IncidentProbeCounter::finish(const TargetAnalysis& analysis) {
-  for (std::size_t i = 0; i < incidents_.size(); ++i) {
-    Incident& incident = incidents_[i];
-    if (std::find(incident.toCount.begin(), incident.toCount.end(), series_) ==
-        incident.toCount.end()) {
-      continue;
-    }
-    ProbesDuring counts = counts_[i];
-    counts.series = series_;
-    if (counts.probes > 0 && counts.answered == counts.probes &&
-        measuredThroughout(analysis, incident.realStart, incident.realEnd)) {
-      incident.answering.push_back(series_);
-      std::sort(incident.answering.begin(), incident.answering.end());
-    } else if (counts.probes > 0) {
-      incident.partly.push_back(counts);
+IncidentProbeCounter::IncidentProbeCounter(IncidentList& incidents, std::size_t series,
+                                           const TargetAnalysis& analysis)
+    : incidents_(incidents), series_(series), measured_(analysis) {
+  auto member = incidents.members().begin();
+  for (const IncidentList::Record& record : incidents.records()) {
+    for (std::size_t i = 0; i < record.members; ++i, ++member) {
+      if (member->series != series || member->role != IncidentMember::Role::toCount) continue;
+      spans_.push_back({record.realStart, record.realEnd, record.firstMember + i});
+      // The file of the day before may end with a probe of the first day.
+      const std::int64_t last = dayOf(std::max(record.start, record.end));
+      for (std::int64_t day = dayOf(std::min(record.start, record.end)) - 1; day <= last; ++day) {
+        if (days_.empty() || days_.back() < day) days_.push_back(day);
+      }
     }
   }
+  std::sort(days_.begin(), days_.end());
+  days_.erase(std::unique(days_.begin(), days_.end()), days_.end());
+  next_ = spans_.begin();
+}
+
+bool IncidentProbeCounter::wantsDay(std::int64_t day) const {
+  return std::binary_search(days_.begin(), days_.end(), day);
+}
+
+void IncidentProbeCounter::add(const Probe& probe) {
+  const std::int64_t time = probe.real();
+  while (next_ != spans_.end() && next_->realEnd <= time) close();
+  if (next_ == spans_.end() || time < next_->realStart) return;
+  ++probes_;
+  if (!probe.lost()) ++answered_;
+}
+
+// What the series showed in the span at `next_`, and on to the next.
+void IncidentProbeCounter::close() {
+  const Span span = *next_;
+  IncidentMember member{static_cast<std::uint32_t>(series_), IncidentMember::Role::none, probes_,
+                        answered_};
+  if (probes_ > 0 && answered_ == probes_ && measured_(span.realStart, span.realEnd)) {
+    member.role = IncidentMember::Role::answering;
+  } else if (probes_ > 0) {
+    member.role = IncidentMember::Role::partly;
+  }
+  incidents_.setMember(span.member, member);
+  probes_ = answered_ = 0;
+  ++next_;
+}
+
+void IncidentProbeCounter::finish() {
+  while (next_ != spans_.end()) close();
 }
 
 std::string isolated(std::string_view name) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/analysis.h"
+#include "report/spill_list.h"
 
 namespace ombrilo::report {
 
@@ -35,25 +38,109 @@ struct Incident {
   std::int64_t duration() const { return realEnd - realStart; }
 };
 
-/// `series` in the page's order; incidents in time order. The series that
-/// answered every probe of an incident are found from their lost probes
-/// where they can be; the others are left in `toCount`, for an
-/// `IncidentProbeCounter`.
-std::vector<Incident> mergeIncidents(const std::vector<const TargetAnalysis*>& series);
+/// How one series fared in one incident, as an `IncidentList` keeps it.
+struct IncidentMember {
+  enum class Role : std::uint8_t { down, answering, partly, toCount, none };
+  std::uint32_t series = 0;
+  Role role = Role::none;
+  std::int64_t probes = 0, answered = 0;  // of a series that answered partly
+};
 
-/// Counts the probes of one series during the incidents that left it in
-/// `toCount`, one probe at a time in time order; `finish` tells each of
-/// them whether the series answered every probe of it, or how many.
-class IncidentProbeCounter {
+/// Incidents in time order, in memory that does not grow with their number.
+class IncidentList {
  public:
-  IncidentProbeCounter(std::vector<Incident>& incidents, std::size_t series);
-  void add(const Probe& probe);
-  void finish(const TargetAnalysis& analysis);
+  struct Record {
+    std::int64_t start, end, realStart, realEnd;
+    std::size_t firstMember, members;
+  };
+
+  void push_back(const Incident& incident);
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  Incident operator[](std::size_t i) const;
+  const SpillList<Record>& records() const { return records_; }
+  const SpillList<IncidentMember>& members() const { return members_; }
+  void setMember(std::size_t i, const IncidentMember& member) { members_.set(i, member); }
+
+  /// Reads the incidents in order, each put together from its record and members.
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = Incident;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Incident*;
+    using reference = const Incident&;
+
+    const_iterator() = default;
+    const_iterator(const IncidentList* list, std::size_t index);
+    const Incident& operator*() const;
+    const Incident* operator->() const { return &**this; }
+    const_iterator& operator++();
+    bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const IncidentList* list_ = nullptr;
+    std::size_t index_ = 0;
+    SpillList<Record>::const_iterator record_;
+    mutable SpillList<IncidentMember>::const_iterator member_;
+    mutable Incident current_;
+    mutable bool read_ = false;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
 
  private:
-  std::vector<Incident>& incidents_;
+  static Incident assemble(const Record& record, SpillList<IncidentMember>::const_iterator& member);
+  SpillList<Record> records_;
+  SpillList<IncidentMember> members_;
+};
+
+/// `series` in the page's order, each with its outages and gaps in time
+/// order; incidents in time order. The series that answered every probe of
+/// an incident are found from their lost probes where they can be; the
+/// others are left to be counted, by an `IncidentProbeCounter`.
+IncidentList mergeIncidents(const std::vector<const TargetAnalysis*>& series);
+
+/// Whether one series was measured all through each of a run of spans in
+/// time order: no stretch without data in it. Its gaps are walked forward.
+class MeasuredThroughout {
+ public:
+  explicit MeasuredThroughout(const TargetAnalysis& a) : a_(a), gap_(a.gaps.begin()) {}
+  bool operator()(std::int64_t realStart, std::int64_t realEnd);
+
+ private:
+  const TargetAnalysis& a_;
+  SpillList<Gap>::const_iterator gap_;
+};
+
+/// Counts the probes of one series during the incidents that left it to be
+/// counted, one probe at a time in the order the monitor wrote them; `finish`
+/// records for each of them whether the series answered every probe of it,
+/// or how many.
+class IncidentProbeCounter {
+ public:
+  IncidentProbeCounter(IncidentList& incidents, std::size_t series, const TargetAnalysis& analysis);
+  /// Whether there is nothing to count.
+  bool empty() const { return spans_.empty(); }
+  /// Whether probes logged on local day `day` may count.
+  bool wantsDay(std::int64_t day) const;
+  void add(const Probe& probe);
+  void finish();
+
+ private:
+  struct Span {
+    std::int64_t realStart, realEnd;
+    std::size_t member;
+  };
+  void close();
+
+  IncidentList& incidents_;
   std::size_t series_;
-  std::vector<ProbesDuring> counts_;  // one per incident
+  MeasuredThroughout measured_;
+  SpillList<Span> spans_{256};
+  std::vector<std::int64_t> days_;  // local days of the spans, sorted, each once
+  SpillList<Span>::const_iterator next_;
+  std::int64_t probes_ = 0, answered_ = 0;  // in the span at `next_`
 };
 
 /// The targets of the user's own network side that were not down during an

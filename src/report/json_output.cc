@@ -77,12 +77,31 @@ std::string latencyObject(const std::optional<LatencyFigures>& latency) {
          ", \"jitter\": " + number(latency->jitter) + "}";
 }
 
+// Text gathered into pieces of about 64 KiB for a sink.
+class PieceWriter {
+ public:
+  explicit PieceWriter(const TextSink& put) : put_(put) {}
+  ~PieceWriter() { put_(text_); }
+  PieceWriter& operator+=(std::string_view more) {
+    text_ += more;
+    if (text_.size() >= 65536) {
+      put_(text_);
+      text_.clear();
+    }
+    return *this;
+  }
+
+ private:
+  const TextSink& put_;
+  std::string text_;
+};
+
 template <typename Span>
-std::string spans(const std::vector<Span>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Span& item = items[i];
-    out += (i ? ",\n        " : "\n        ");
+void spans(PieceWriter& out, const SpillList<Span>& items) {
+  out += "[";
+  std::size_t i = 0;
+  for (const Span& item : items) {
+    out += (i++ ? ",\n        " : "\n        ");
     out += "{\"start\": " + quote(localTimestamp(item.start)) +
            ", \"end\": " + quote(localTimestamp(item.end)) +
            ", \"durationSeconds\": " + std::to_string(item.duration());
@@ -91,7 +110,7 @@ std::string spans(const std::vector<Span>& items) {
     }
     out += "}";
   }
-  return out + "]";
+  out += "]";
 }
 
 std::string hoursArray(const std::array<HourFigures, 24>& hours) {
@@ -135,40 +154,49 @@ std::string stringList(const std::vector<std::string>& list) {
 }  // namespace
 
 std::string renderJson(const Report& report) {
-  std::string out =
-      "{\n  \"generatedAt\": " + quote(report.generatedAt) +
-      ",\n  \"utcOffsetOfReportMachine\": " + quote(report.utcOffset) +
-      ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
-      ",\n  \"windowStart\": " + quote(localTimestamp(report.windowStart)) +
-      ",\n  \"windowEnd\": " + quote(localTimestamp(report.windowEnd)) + ",\n  \"dataStart\": " +
-      (report.dataStart < report.dataEnd ? quote(localTimestamp(report.dataStart)) : "null") +
-      ",\n  \"dataEnd\": " +
-      (report.dataStart < report.dataEnd ? quote(localTimestamp(report.dataEnd)) : "null") +
-      ",\n  \"farDatedFilesLeftOut\": " + stringList(report.farDatedFiles) +
-      ",\n  \"monitoringMachineUtcOffset\": " +
-      (report.monitorUtcOffset.empty() ? "null" : quote(report.monitorUtcOffset)) +
-      ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +
-      ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
-      ",\n  \"notLogFiles\": " + stringList(report.notLogFiles) + ",\n  \"targets\": [";
+  std::string json;
+  writeJson(report, [&](std::string_view piece) { json += piece; });
+  return json;
+}
+
+void writeJson(const Report& report, const TextSink& put) {
+  PieceWriter out(put);
+  out += "{\n  \"generatedAt\": " + quote(report.generatedAt) +
+         ",\n  \"utcOffsetOfReportMachine\": " + quote(report.utcOffset) +
+         ",\n  \"timesAre\": \"local time of the monitoring machine\"" +
+         ",\n  \"windowStart\": " + quote(localTimestamp(report.windowStart)) +
+         ",\n  \"windowEnd\": " + quote(localTimestamp(report.windowEnd)) + ",\n  \"dataStart\": " +
+         (report.dataStart < report.dataEnd ? quote(localTimestamp(report.dataStart)) : "null") +
+         ",\n  \"dataEnd\": " +
+         (report.dataStart < report.dataEnd ? quote(localTimestamp(report.dataEnd)) : "null") +
+         ",\n  \"farDatedFilesLeftOut\": " + stringList(report.farDatedFiles) +
+         ",\n  \"monitoringMachineUtcOffset\": " +
+         (report.monitorUtcOffset.empty() ? "null" : quote(report.monitorUtcOffset)) +
+         ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +
+         ",\n  \"copiesSetAside\": " + std::to_string(report.copiesSetAside) +
+         ",\n  \"notLogFiles\": " + stringList(report.notLogFiles) + ",\n  \"targets\": [";
   for (std::size_t i = 0; i < report.targets.size(); ++i) {
     const TargetData& data = report.targets[i];
     const TargetAnalysis& a = data.analysis;
     out += (i ? ",\n    {" : "\n    {");
+    out += "\n      \"target\": " + quote(a.target) +
+           ",\n      \"fileNameTarget\": " + quote(data.nameTarget) +
+           ",\n      \"folder\": " + (data.folder.empty() ? "null" : quote(data.folder)) +
+           ",\n      \"files\": " + std::to_string(data.files) +
+           ",\n      \"unparsedLines\": " + std::to_string(data.unparsedLines) +
+           ",\n      \"firstProbe\": " + (a.probes ? quote(localTimestamp(a.first)) : "null") +
+           ",\n      \"lastProbe\": " + (a.probes ? quote(localTimestamp(a.last)) : "null") +
+           ",\n      \"probes\": " + std::to_string(a.probes) +
+           ",\n      \"answered\": " + std::to_string(a.answered) +
+           ",\n      \"lost\": " + std::to_string(a.lost()) +
+           ",\n      \"lossPercent\": " + number(a.lossPercent()) +
+           ",\n      \"latencyMs\": " + latencyObject(a.latency) +
+           ",\n      \"percentilesApproximate\": " + (a.percentilesApproximate ? "true" : "false") +
+           ",\n      \"outages\": ";
+    spans(out, a.outages);
+    out += ",\n      \"gaps\": ";
+    spans(out, a.gaps);
     out +=
-        "\n      \"target\": " + quote(a.target) +
-        ",\n      \"fileNameTarget\": " + quote(data.nameTarget) +
-        ",\n      \"folder\": " + (data.folder.empty() ? "null" : quote(data.folder)) +
-        ",\n      \"files\": " + std::to_string(data.files) +
-        ",\n      \"unparsedLines\": " + std::to_string(data.unparsedLines) +
-        ",\n      \"firstProbe\": " + (a.probes ? quote(localTimestamp(a.first)) : "null") +
-        ",\n      \"lastProbe\": " + (a.probes ? quote(localTimestamp(a.last)) : "null") +
-        ",\n      \"probes\": " + std::to_string(a.probes) +
-        ",\n      \"answered\": " + std::to_string(a.answered) +
-        ",\n      \"lost\": " + std::to_string(a.lost()) +
-        ",\n      \"lossPercent\": " + number(a.lossPercent()) +
-        ",\n      \"latencyMs\": " + latencyObject(a.latency) +
-        ",\n      \"percentilesApproximate\": " + (a.percentilesApproximate ? "true" : "false") +
-        ",\n      \"outages\": " + spans(a.outages) + ",\n      \"gaps\": " + spans(a.gaps) +
         ",\n      \"scatteredLost\": " + std::to_string(a.scatteredLost) +
         ",\n      \"scatteredRuns\": " + std::to_string(a.scatteredRuns) +
         ",\n      \"label\": " + (labelOf(report, data) ? quote(*labelOf(report, data)) : "null") +
@@ -179,26 +207,25 @@ std::string renderJson(const Report& report) {
   out += "\n  ],\n  \"incidents\": [";
   std::vector<const TargetAnalysis*> series;
   for (const TargetData& data : report.targets) series.push_back(&data.analysis);
-  const std::vector<Incident>& incidents = report.incidents;
   const auto indices = [&](const std::vector<std::size_t>& list) {
     std::string text = "[";
     for (std::size_t i = 0; i < list.size(); ++i) {
-      text += (i ? ", " : "") + quote(series[list[i]]->target);
+      text += (i ? ", " : "") + quote(series[list[i]]->name);
     }
     return text + "]";
   };
   const auto partly = [&](const std::vector<ProbesDuring>& list) {
     std::string text = "[";
     for (std::size_t i = 0; i < list.size(); ++i) {
-      text += std::string(i ? ", " : "") + "{\"target\": " + quote(series[list[i].series]->target) +
+      text += std::string(i ? ", " : "") + "{\"target\": " + quote(series[list[i].series]->name) +
               ", \"probes\": " + std::to_string(list[i].probes) +
               ", \"answered\": " + std::to_string(list[i].answered) + "}";
     }
     return text + "]";
   };
-  for (std::size_t i = 0; i < incidents.size(); ++i) {
-    const Incident& incident = incidents[i];
-    out += (i ? ",\n    " : "\n    ");
+  std::size_t i = 0;
+  for (const Incident& incident : report.incidents) {
+    out += (i++ ? ",\n    " : "\n    ");
     out += "{\"start\": " + quote(localTimestamp(incident.start)) +
            ", \"end\": " + quote(localTimestamp(incident.end)) +
            ", \"durationSeconds\": " + std::to_string(incident.duration()) +
@@ -207,7 +234,7 @@ std::string renderJson(const Report& report) {
            ", \"partlyAnswered\": " + partly(incident.partly) +
            ", \"verdict\": " + quote(incidentVerdict(incident, series)) + "}";
   }
-  return out + "\n  ]\n}\n";
+  out += "\n  ]\n}\n";
 }
 
 }  // namespace ombrilo::report

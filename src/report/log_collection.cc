@@ -275,43 +275,15 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
 }
 
 // A stretch of local time [from, to) to read a series for.
-struct Span {
-  std::int64_t from, to;
-};
-
-// Sorted, overlapping and touching spans joined.
-std::vector<Span> joined(std::vector<Span> spans) {
-  std::sort(spans.begin(), spans.end(),
-            [](const Span& a, const Span& b) { return a.from < b.from; });
-  std::vector<Span> result;
-  for (const Span& span : spans) {
-    if (!result.empty() && span.from <= result.back().to) {
-      result.back().to = std::max(result.back().to, span.to);
-    } else {
-      result.push_back(span);
-    }
-  }
-  return result;
-}
-
-// Whether [from, to) overlaps one of `spans` (joined).
-bool overlapsAny(const std::vector<Span>& spans, std::int64_t from, std::int64_t to) {
-  const auto first = std::upper_bound(spans.begin(), spans.end(), from,
-                                      [](std::int64_t time, const Span& s) { return time < s.to; });
-  return first != spans.end() && first->from < to;
-}
-
-// Hands `sink` the probes of one series that fall in any of `spans` (joined),
-// in the order the monitor wrote them, each placed on the real timeline,
-// reading each file that may hold some once. Each file is placed on its own,
-// so that every reading of it places its probes alike.
-void streamSeries(const Series& series, const std::vector<Span>& spans, const ZoneRule& rule,
-                  TargetData& counts, std::vector<std::string>& problems,
+// Hands `sink` the probes of one series in the files of the days it wants,
+// in the order the monitor wrote them, each placed on the real timeline. Each
+// file is placed on its own, so that every reading of it places its probes alike.
+void streamSeries(const Series& series, const std::function<bool(std::int64_t day)>& wantsDay,
+                  const ZoneRule& rule, TargetData& counts, std::vector<std::string>& problems,
                   const std::function<void()>& fileDone,
                   const std::function<void(const Probe&)>& sink) {
   for (const LogFile* file : series.files) {
-    // The file of the day before a span may end with a probe of its first day.
-    if (!overlapsAny(spans, file->name.day * 86400, (file->name.day + 2) * 86400)) continue;
+    if (!wantsDay(file->name.day)) continue;
     RealTimeline timeline(rule);
     std::string problem;
     ++counts.files;
@@ -319,7 +291,7 @@ void streamSeries(const Series& series, const std::vector<Span>& spans, const Zo
         *file, counts.unparsedLines,
         [&](Probe probe) {
           probe.elapsed = timeline.place(probe.time);
-          if (overlapsAny(spans, probe.time, probe.time + 1)) sink(probe);
+          sink(probe);
         },
         problem);
     if (!problem.empty()) problems.push_back(problem);
@@ -329,6 +301,12 @@ void streamSeries(const Series& series, const std::vector<Span>& spans, const Zo
     }
     fileDone();
   }
+}
+
+// Whether the file of `day`, which may end with a probe of the next day,
+// can hold probes logged in [from, to).
+bool fileMayHold(std::int64_t day, std::int64_t from, std::int64_t to) {
+  return day * 86400 < to && from < (day + 2) * 86400;
 }
 
 // One series through one accumulator over the window.
@@ -342,19 +320,16 @@ TargetData readSeries(const Series& series, const LogContents& window, const Zon
   data.folder = series.folder;
   const auto [chartFrom, chartTo] = chartSpan(window);
   SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage, chartFrom, chartTo);
-  streamSeries(series, {{from, to}}, rule, data, problems, fileDone,
-               [&](const Probe& probe) { accumulator.add(probe); });
+  streamSeries(
+      series, [&](std::int64_t day) { return fileMayHold(day, from, to); }, rule, data, problems,
+      fileDone,
+      [&](const Probe& probe) {
+        if (probe.time >= from && probe.time < to) accumulator.add(probe);
+      });
   data.analysis = accumulator.finish(displayTarget(series.nameTarget));
   if (!series.folder.empty()) data.analysis.name += " (" + series.folder + ")";
   data.timeline = accumulator.takeTimeline();
   return data;
-}
-
-// The logged times an incident covers, `margin` more on either side; a clock
-// set back within it can make its logged end the earlier.
-Span loggedSpan(const Incident& incident, std::int64_t margin) {
-  return {std::min(incident.start, incident.end) - margin,
-          std::max(incident.start, incident.end) + margin + 1};
 }
 
 // The files of some incidents' days are read again, once for all of them,
@@ -366,43 +341,39 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
   // Bounded, so that the page stays small whatever the logs hold.
   const std::size_t maxViews =
       std::min<std::size_t>(12, 36 / std::max<std::size_t>(1, series.size()));
-  std::vector<Incident> viewed = collection.incidents;
-  std::erase_if(viewed, [](const Incident& i) { return i.duration() < 60; });
-  std::stable_sort(viewed.begin(), viewed.end(), [](const Incident& a, const Incident& b) {
-    return a.duration() > b.duration();
-  });
-  if (viewed.size() > maxViews) viewed.resize(maxViews);
-  std::sort(viewed.begin(), viewed.end(),
-            [](const Incident& a, const Incident& b) { return a.start < b.start; });
-  std::vector<Span> viewSpans;
-  for (const Incident& incident : viewed) {
-    viewSpans.push_back(loggedSpan(incident, 3600));
-    collection.incidentViews.push_back(
-        {incident.start, incident.end, viewSpans.back().from, viewSpans.back().to, {}});
+  const auto longest = longestIndices(
+      collection.incidents.records(), maxViews,
+      [](const IncidentList::Record& r) { return r.realEnd - r.realStart; }, 60);
+  for (const std::size_t index : longest) {
+    const IncidentList::Record incident = collection.incidents.records()[index];
+    // A clock set back within it can make its logged end the earlier.
+    const std::int64_t from = std::min(incident.start, incident.end) - 3600;
+    const std::int64_t to = std::max(incident.start, incident.end) + 3600 + 1;
+    collection.incidentViews.push_back({incident.start, incident.end, from, to, {}});
   }
+  const auto inView = [&](std::int64_t day) {
+    return std::any_of(
+        collection.incidentViews.begin(), collection.incidentViews.end(),
+        [&](const IncidentView& view) { return fileMayHold(day, view.from, view.to); });
+  };
   for (std::size_t i = 0; i < series.size(); ++i) {
-    // The views, and the incidents where this series' probes are still to be counted.
-    std::vector<Span> spans = viewSpans;
-    for (const Incident& incident : collection.incidents) {
-      if (std::find(incident.toCount.begin(), incident.toCount.end(), i) == incident.toCount.end())
-        continue;
-      spans.push_back(loggedSpan(incident, 0));
-    }
-    spans = joined(std::move(spans));
-    if (spans.empty()) continue;
+    IncidentProbeCounter counter(collection.incidents, i, collection.targets[i].analysis);
+    if (collection.incidentViews.empty() && counter.empty()) continue;
     std::vector<TimelineBuilder> builders;
-    builders.reserve(viewSpans.size());
-    for (const Span& span : viewSpans) builders.emplace_back(span.from, span.to, incidentColumns);
-    IncidentProbeCounter counter(collection.incidents, i);
+    builders.reserve(collection.incidentViews.size());
+    for (const IncidentView& view : collection.incidentViews)
+      builders.emplace_back(view.from, view.to, incidentColumns);
     TargetData counts;                 // counted on the first reading already
     std::vector<std::string> ignored;  // reported on the first reading already
     streamSeries(
-        series[i], spans, rule, counts, ignored, [] {},
+        series[i], [&](std::int64_t day) { return counter.wantsDay(day) || inView(day); }, rule,
+        counts, ignored, [] {},
         [&](const Probe& probe) {
-          counter.add(probe);
+          if (probe.time >= collection.windowStart && probe.time < collection.windowEnd)
+            counter.add(probe);
           for (TimelineBuilder& builder : builders) builder.add(probe);
         });
-    counter.finish(collection.targets[i].analysis);
+    counter.finish();
     for (std::size_t v = 0; v < builders.size(); ++v) {
       collection.incidentViews[v].timelines.push_back(builders[v].finish());
     }
@@ -449,7 +420,6 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
   collection.incidents = mergeIncidents(analyses);
   readIncidents(series, options.zone, collection);
-  for (Incident& incident : collection.incidents) incident.toCount = {};
   for (TargetData& data : collection.targets) data.analysis.scatteredLossTimes = {};
   return collection;
 }

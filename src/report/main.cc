@@ -236,7 +236,8 @@ int run(const Options& options) {
 
   std::string error = writeOutput(utf8Path(options.out), renderHtml(report));
   if (error.empty() && !options.json.empty()) {
-    error = writeOutput(utf8Path(options.json), renderJson(report));
+    error =
+        writeOutput(utf8Path(options.json), [&](const TextSink& put) { writeJson(report, put); });
     if (!error.empty()) error = options.json + ": " + error;
   } else if (!error.empty()) {
     error = options.out + ": " + error;

@@ -1,9 +1,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "report/output_file.h"
+#include "report/spill_list.h"
 
 extern char** environ;
 
@@ -11,6 +15,22 @@ namespace ombrilo::report {
 
 std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
+}
+
+std::FILE* openTemporaryFile() {
+  const char* directory = std::getenv("TMPDIR");
+  std::string name =
+      std::string(directory && *directory ? directory : "/tmp") + "/ombrilo-report-XXXXXX";
+  const int descriptor = mkstemp(name.data());
+  if (descriptor < 0) return nullptr;
+  unlink(name.c_str());  // gone once closed, whatever ends the process
+  std::FILE* file = fdopen(descriptor, "w+b");
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+bool seekTo(std::FILE* file, std::size_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 std::string openWithSystem(const std::filesystem::path& path) {

@@ -51,15 +51,21 @@ fs::path utf8Path(std::string_view text) {
 
 namespace {
 
-std::string writeTo(std::FILE* file, std::string_view content, bool close) {
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  const int writeError = errno;
+std::string writeTo(std::FILE* file, const TextSource& content, bool close) {
+  bool written = true;
+  int writeError = 0;
+  content([&](std::string_view piece) {
+    if (written && std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+      written = false;
+      writeError = errno;
+    }
+  });
   const bool flushed = close ? std::fclose(file) == 0 : std::fflush(file) == 0;
   if (written && flushed) return {};
   return std::strerror(written ? errno : writeError);
 }
 
-std::string replaceFile(const fs::path& path, std::string_view content) {
+std::string replaceFile(const fs::path& path, const TextSource& content) {
   fs::path temporary = path;
   temporary += ".tmp-" + std::to_string(std::random_device{}() % 1000000);
   std::FILE* file = openFile(temporary, "wb");
@@ -82,6 +88,10 @@ std::string replaceFile(const fs::path& path, std::string_view content) {
 }  // namespace
 
 std::string writeOutput(const fs::path& path, std::string_view content) {
+  return writeOutput(path, [content](const TextSink& put) { put(content); });
+}
+
+std::string writeOutput(const fs::path& path, const TextSource& content) {
   if (path == utf8Path(standardOutputName)) return writeTo(binaryStandardOutput(), content, false);
   std::error_code error;
   // Through a link to what it names, so that the link stays.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@ std::string outputConflict(const std::vector<std::filesystem::path>& outputs,
 /// the old file as it was. A symbolic link is written through and stays a
 /// link. Returns the reason on failure, else an empty text.
 std::string writeOutput(const std::filesystem::path& path, std::string_view content);
+
+/// Text handed on a piece at a time, so that it need never be whole in memory.
+using TextSink = std::function<void(std::string_view)>;
+using TextSource = std::function<void(const TextSink&)>;
+/// `writeOutput` of the text that `content` hands on.
+std::string writeOutput(const std::filesystem::path& path, const TextSource& content);
 
 /// The output name that means standard output.
 inline constexpr std::string_view standardOutputName = "-";

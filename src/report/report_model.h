@@ -41,7 +41,7 @@ struct LogContents {
   std::int64_t windowEnd = 0;               // local seconds, exclusive
   std::int64_t dataStart = 0, dataEnd = 0;  // the whole hours of the window that hold probes
   std::vector<std::string> farDatedFiles;   // dated years from all others, left out
-  std::vector<Incident> incidents;          // outages of all targets merged where they overlap
+  IncidentList incidents;                   // outages of all targets merged where they overlap
   std::vector<IncidentView> incidentViews;  // the longest incidents of a minute or more
   std::size_t copiesSetAside = 0;           // files that were copies of others, read once
   std::vector<std::string> notLogFiles;     // files in the folders read that are no log files

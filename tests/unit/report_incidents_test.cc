@@ -23,13 +23,13 @@ std::vector<Probe> probes(std::int64_t at, std::string_view pattern) {
 // The incidents of series held in memory, with every probe counted.
 std::vector<Incident> incidentsOf(const std::vector<const TargetAnalysis*>& series,
                                   const std::vector<std::vector<Probe>>& probesOf) {
-  std::vector<Incident> incidents = mergeIncidents(series);
+  IncidentList incidents = mergeIncidents(series);
   for (std::size_t i = 0; i < series.size(); ++i) {
-    IncidentProbeCounter counter(incidents, i);
+    IncidentProbeCounter counter(incidents, i, *series[i]);
     for (const Probe& probe : probesOf[i]) counter.add(probe);
-    counter.finish(*series[i]);
+    counter.finish();
   }
-  return incidents;
+  return {incidents.begin(), incidents.end()};
 }
 
 TEST(OutageSplit, RunsBelowTheMinimumAreScatteredLoss) {

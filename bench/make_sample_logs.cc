@@ -1,4 +1,4 @@
-// Writes sample logs: make_sample_logs DIRECTORY [DAYS] [FIRST_HOUR LAST_HOUR]
+// Writes sample logs: make_sample_logs DIRECTORY [DAYS] [FIRST_HOUR LAST_HOUR [TARGET...]]
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_sample_logs DIRECTORY [DAYS] [FIRST_HOUR LAST_HOUR]\n");
+    std::fprintf(stderr, "usage: make_sample_logs DIRECTORY [DAYS] [FIRST_HOUR LAST_HOUR [TARGET...]]\n");
     return 2;
   }
   ombrilo::bench::SampleShape shape;
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     shape.firstHour = std::atoi(argv[3]);
     shape.lastHour = std::atoi(argv[4]);
   }
+  if (argc > 5) shape.targets.assign(argv + 5, argv + argc);
   std::printf("%zu lines written\n", ombrilo::bench::writeSampleLogs(argv[1], shape));
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
 
 #include "common/text_format.h"
 #include "report/headline.h"
@@ -16,6 +18,13 @@ std::string ms(double value, bool whole) {
 }
 
 namespace {
+
+// A coordinate to a tenth of a pixel, without a ".0".
+std::string coordinate(double value) {
+  std::string text = fixedDecimals(value, 1);
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text == "-0" ? "0" : text;
+}
 
 struct Frame {
   int width = 1000, height = 190, left = 52, right = 10, top = 10, bottom = 24;
@@ -135,6 +144,72 @@ std::string rect(double x, int y, double width, int height, std::string_view fil
   return svg + "><title>" + std::string(title) + "</title></rect>";
 }
 
+// Rectangles without a title of their own gathered into one path per colour,
+// which takes a fraction of the bytes of as many rect elements.
+class ColourPaths {
+ public:
+  void add(double x, double y, double width, double height, const std::string& colour) {
+    std::string& d = paths_[colour];
+    const std::string across = coordinate(std::max(width, 1.0));
+    d += "M" + coordinate(x) + " " + coordinate(y) + "h" + across + "v" + coordinate(height) +
+         "h-" + across + "z";
+  }
+  std::string svg() const {
+    std::string out;
+    for (const auto& [colour, d] : paths_) out += "<path fill=\"" + colour + "\" d=\"" + d + "\"/>";
+    return out;
+  }
+
+ private:
+  std::map<std::string, std::string> paths_;
+};
+
+// Marks for spans (outages, stretches without data) over [from, to) of a
+// chart `pixelSeconds` to the pixel, at least `minWidth` wide: the
+// `titled` longest with a title each, the rest in one path.
+template <class Span>
+std::string spanMarks(const SpillList<Span>& spans, std::int64_t from, std::int64_t to, double left,
+                      double pixelSeconds, int y, int height, double minWidth,
+                      const std::string& colour, std::string_view what,
+                      std::int64_t minDuration = 0) {
+  const auto inChart = [&](const Span& s) {
+    return s.duration() >= minDuration && s.end > from && s.start < to;
+  };
+  const std::vector<std::size_t> titled = longestIndices(
+      spans, 20, [&](const Span& s) { return inChart(s) ? s.duration() : -1; }, 0);
+  std::string svg;
+  ColourPaths rest;
+  // The rest joined where they touch on the chart: a few hundred at most.
+  std::optional<std::pair<double, double>> run;
+  const auto closeRun = [&] {
+    if (run) rest.add(run->first, y, run->second - run->first, height, colour);
+    run.reset();
+  };
+  std::size_t index = 0, nextTitled = 0;
+  for (const Span& s : spans) {
+    const bool withTitle = nextTitled < titled.size() && titled[nextTitled] == index;
+    if (withTitle) ++nextTitled;
+    ++index;
+    if (!inChart(s)) continue;
+    const double x = left + static_cast<double>(std::max(s.start, from) - from) / pixelSeconds;
+    const double width =
+        std::max(minWidth,
+                 static_cast<double>(std::min(s.end, to) - std::max(s.start, from)) / pixelSeconds);
+    if (withTitle) {
+      svg += rect(x, y, width, height, colour,
+                  std::string(what) + localTimestamp(s.start) + " – " + localTimestamp(s.end) +
+                      ", " + durationText(s.duration()));
+    } else if (run && x >= run->first && x <= run->second + 0.5) {
+      run->second = std::max(run->second, x + std::max(width, 1.0));
+    } else {
+      closeRun();
+      run = {x, x + std::max(width, 1.0)};
+    }
+  }
+  closeRun();
+  return rest.svg() + svg;
+}
+
 // The page's loss marks, then darker reds by the share lost, so that one
 // lost probe, half and all look apart.
 std::string lossColour(double percentLost) {
@@ -160,15 +235,15 @@ std::string statusRow(const std::vector<TimelineColumn>& timeline, int left, int
            : c.lost == 0 ? std::string("#5aa469")
                          : lossColour(percentOf(c.lost, c.probes));
   };
-  std::string svg;
+  ColourPaths paths;
   for (std::size_t i = 0; i < timeline.size();) {
     const std::string state = colour(timeline[i]);
     std::size_t end = i + 1;
     while (end < timeline.size() && colour(timeline[end]) == state) ++end;
-    svg += rect(left + static_cast<double>(i), y, static_cast<double>(end - i), height, state);
+    paths.add(left + static_cast<double>(i), y, static_cast<double>(end - i), height, state);
     i = end;
   }
-  return svg;
+  return paths.svg();
 }
 
 }  // namespace
@@ -194,21 +269,16 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
                               localTimestamp(from) + " – " + localTimestamp(to);
   std::string svg = openSvg(f.width, f.height, "latency timeline of ", caption);
   svg += yAxis(f, scale) + timeAxis(f, from, to);
-  for (const Gap& gap : data.analysis.gaps) {
-    const double x = f.left + static_cast<double>(std::max(gap.start, from) - from) / pixelSeconds;
-    const double width =
-        static_cast<double>(std::min(gap.end, to) - std::max(gap.start, from)) / pixelSeconds;
-    svg += rect(x, f.top, width, f.plotHeight(), "#d9dce1",
-                "no data / 无数据: " + localTimestamp(gap.start) + " – " + localTimestamp(gap.end));
-  }
+  svg += spanMarks(data.analysis.gaps, from, to, f.left, pixelSeconds, f.top, f.plotHeight(), 0,
+                   "#d9dce1", "no data / 无数据: ");
   std::string ranges, medians, clipped;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!columns[i].answered()) continue;
-    const std::string x = fixedDecimals(f.left + static_cast<double>(i) + 0.5, 1);
-    ranges += "M" + x + " " + fixedDecimals(yOf(columns[i].max), 1) + "V" +
-              fixedDecimals(yOf(columns[i].min) + 0.5, 1);
-    medians += "M" + fixedDecimals(f.left + static_cast<double>(i), 1) + " " +
-               fixedDecimals(yOf(columns[i].median), 1) + "h1";
+    const std::string x = coordinate(f.left + static_cast<double>(i) + 0.5);
+    ranges += "M" + x + " " + coordinate(yOf(columns[i].max)) + "V" +
+              coordinate(yOf(columns[i].min) + 0.5);
+    medians += "M" + coordinate(f.left + static_cast<double>(i)) + " " +
+               coordinate(yOf(columns[i].median)) + "h1";
     if (columns[i].max > scale.max) {
       clipped += "M" + x + " " + std::to_string(f.top) + "l-3 5h6z";
     }
@@ -221,19 +291,15 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
   }
   // Loss above the latency band, shaded by the share of probes lost in each
   // column: one lost probe looks unlike half of them, and unlike an outage.
+  ColourPaths loss;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].lost == 0) continue;
-    svg += rect(f.left + static_cast<double>(i), f.top, 1, f.plotHeight(),
-                lossColour(percentOf(columns[i].lost, columns[i].probes)));
+    loss.add(f.left + static_cast<double>(i), f.top, 1, f.plotHeight(),
+             lossColour(percentOf(columns[i].lost, columns[i].probes)));
   }
   // An outage of a minute or more stays visible at any zoom.
-  for (const Outage& o : data.analysis.outages) {
-    if (o.duration() < 60 || o.end <= from || o.start >= to) continue;
-    const double x = f.left + static_cast<double>(std::max(o.start, from) - from) / pixelSeconds;
-    const double width = std::max(3.0, static_cast<double>(o.duration()) / pixelSeconds);
-    svg += rect(x, f.top, width, f.plotHeight(), "#a50e0e",
-                "outage / 中断: " + localTimestamp(o.start) + ", " + durationText(o.duration()));
-  }
+  svg += loss.svg() + spanMarks(data.analysis.outages, from, to, f.left, pixelSeconds, f.top,
+                                f.plotHeight(), 3, "#a50e0e", "outage / 中断: ", 60);
   return svg + "</svg>";
 }
 
@@ -257,48 +323,32 @@ std::string statusStripSvg(const std::vector<const TargetData*>& targets,
     svg += "<text x=\"4\" y=\"" + std::to_string(y + 12) + "\">" + escapeHtml(names[r]) + "</text>";
     const auto& timeline = targets[r]->timeline;
     svg += statusRow(timeline, f.left, y, row - 4);
-    for (const Outage& o : targets[r]->analysis.outages) {
-      if (o.duration() < 60 || o.end <= from || o.start >= to) continue;
-      const double x = f.left + static_cast<double>(std::max(o.start, from) - from) / pixelSeconds;
-      svg += rect(x, y, std::max(3.0, static_cast<double>(o.duration()) / pixelSeconds), row - 4,
-                  "#a50e0e",
-                  "outage / 中断: " + localTimestamp(o.start) + ", " + durationText(o.duration()));
-    }
+    svg += spanMarks(targets[r]->analysis.outages, from, to, f.left, pixelSeconds, y, row - 4, 3,
+                     "#a50e0e", "outage / 中断: ", 60);
   }
   return svg + "</svg>";
 }
 
 namespace {
 
-struct HeatCell {
-  std::string colour = "#f1f3f6";
-  std::string title;
-};
-
-HeatCell heatCell(const DayFigures& day, std::size_t hour, bool loss, double median) {
+// Loss is green without, amber and reds with; p95 the darker the further
+// above the target's median.
+std::string heatColour(const DayFigures& day, std::size_t hour, bool loss, double median) {
   const HourCell& c = day.hours[hour];
-  HeatCell cell;
   if (c.probes > 0 && loss) {
     const double percent = percentOf(c.lost, c.probes);
     const LossMark mark = lossMark(percent);
-    cell.colour = percent == 0              ? "#d3ead8"
-                  : mark == LossMark::none  ? "#e9f1c9"
-                  : mark == LossMark::amber ? "#f6c26b"
-                  : percent < 10            ? "#ec7a70"
-                                            : "#a50e0e";
-    cell.title = "loss " + percentText(c.lost, c.probes) + " %";
-  } else if (c.probes > 0 && c.p95 >= 0) {
+    return percent == 0              ? "#d3ead8"
+           : mark == LossMark::none  ? "#e9f1c9"
+           : mark == LossMark::amber ? "#f6c26b"
+           : percent < 10            ? "#ec7a70"
+                                     : "#a50e0e";
+  }
+  if (c.probes > 0 && c.p95 >= 0) {
     const double ratio = c.p95 / median;
-    cell.colour = ratio <= 1.2 ? "#dbe6f6"
-                  : ratio <= 2 ? "#9ab7e0"
-                  : ratio <= 4 ? "#5b87c9"
-                               : "#1a3f8a";
-    cell.title = "p95 " + ms(c.p95);
+    return ratio <= 1.2 ? "#dbe6f6" : ratio <= 2 ? "#9ab7e0" : ratio <= 4 ? "#5b87c9" : "#1a3f8a";
   }
-  if (!cell.title.empty()) {
-    cell.title = isoDate(day.day) + " " + std::to_string(hour) + ":00 " + cell.title;
-  }
-  return cell;
+  return "#f1f3f6";
 }
 
 }  // namespace
@@ -316,6 +366,7 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
       localTimestamp(a.days.empty() ? 0 : a.days[first].day * 86400).substr(0, 10) + " – " +
       (a.days.empty() ? std::string() : isoDate(a.days.back().day));
   std::string svg = openSvg(width, height, "loss and p95 by day and hour of ", caption);
+  ColourPaths cells;
   for (int g = 0; g < 2; ++g) {
     const int x0 = left + g * (grid + gap);
     svg += "<text x=\"" + std::to_string(x0) + "\" y=\"33\">" + (g == 0 ? "loss / 丢包率" : "p95") +
@@ -330,14 +381,17 @@ std::string dayHourHeatmapSvg(const TargetAnalysis& a, std::size_t maxDays) {
         svg += "<text x=\"4\" y=\"" + std::to_string(y + 12) + "\">" +
                weekdayDate(day.day * 86400) + "</text>";
       }
-      for (std::size_t hour = 0; hour < 24; ++hour) {
-        const HeatCell shown = heatCell(day, hour, g == 0, median);
-        svg += rect(x0 + static_cast<double>(hour) * cell, y, cell - 1, row - 1, shown.colour,
-                    shown.title);
+      for (std::size_t hour = 0; hour < 24;) {
+        const std::string colour = heatColour(day, hour, g == 0, median);
+        std::size_t end = hour + 1;
+        while (end < 24 && heatColour(day, end, g == 0, median) == colour) ++end;
+        cells.add(x0 + static_cast<double>(hour) * cell, y,
+                  static_cast<double>((end - hour) * cell - 1), row - 1, colour);
+        hour = end;
       }
     }
   }
-  return svg + "</svg>";
+  return svg + cells.svg() + "</svg>";
 }
 
 namespace {
@@ -398,8 +452,7 @@ std::string incidentSvg(const IncidentView& view, const std::vector<std::string>
     for (std::size_t i = 0; i < timeline.size(); ++i) {
       if (!timeline[i].answered()) continue;
       const double y = f.top + plot - std::min(1.0, timeline[i].median / scale.max) * plot;
-      path += "M" + fixedDecimals(f.left + static_cast<double>(i), 1) + " " + fixedDecimals(y, 1) +
-              "h1";
+      path += "M" + coordinate(f.left + static_cast<double>(i)) + " " + coordinate(y) + "h1";
     }
     svg += "<path d=\"" + path + "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>";
     const int y = f.top + plot + 6 + static_cast<int>(t) * row;

@@ -102,9 +102,23 @@ Headline headline(const Report& report) {
   h.chinese = "监控 " + roundedDurationZh(window - *noData) + "（其中 " +
               roundedDurationZh(*noData) + " 无数据）。";
 
-  for (const TargetData& data : report.targets) {
-    const TargetAnalysis& a = data.analysis;
-    if (a.probes == 0 || isOwnNetworkAddress(a.target)) continue;
+  // A sentence for each target beyond the user's own network; with very
+  // many, for the dozen that lost the most.
+  std::vector<const TargetAnalysis*> told;
+  for (const TargetAnalysis* a : series) {
+    if (a->probes > 0 && !isOwnNetworkAddress(a->target)) told.push_back(a);
+  }
+  constexpr std::size_t maxTold = 12;
+  const std::size_t untold = told.size() > maxTold ? told.size() - maxTold : 0;
+  if (untold > 0) {
+    std::stable_sort(
+        told.begin(), told.end(),
+        [](const TargetAnalysis* x, const TargetAnalysis* y) { return x->lost() > y->lost(); });
+    told.resize(maxTold);
+    std::sort(told.begin(), told.end());  // the page's order: they point into one vector
+  }
+  for (const TargetAnalysis* each : told) {
+    const TargetAnalysis& a = *each;
     const std::string name = isolated(a.name);
     std::size_t hour = 0;
     if (const HourFigures* worst = worstHour(a, hour)) {
@@ -119,6 +133,10 @@ Headline headline(const Report& report) {
       h.english += join({" ", name, " answered every probe."});
       h.chinese += join({name, " 应答了全部探测。"});
     }
+  }
+  if (untold > 0) {
+    h.english += " " + std::to_string(untold) + " more targets: see the summary.";
+    h.chinese += "另有 " + std::to_string(untold) + " 个目标，见摘要。";
   }
 
   const IncidentList& incidents = report.incidents;

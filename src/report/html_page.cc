@@ -134,6 +134,23 @@ std::string fileList(const std::vector<std::string>& names) {
   return names.size() > maxRows ? text + ", …" : text;
 }
 
+// All series in the page's order when there are at most `count`, else the
+// `count` with the most lost probes, still in the page's order.
+std::vector<const TargetData*> mostTroubled(const Report& report, std::size_t count) {
+  std::vector<const TargetData*> chosen;
+  for (const TargetData& data : report.targets) chosen.push_back(&data);
+  if (chosen.size() <= count) return chosen;
+  std::stable_sort(chosen.begin(), chosen.end(), [](const TargetData* x, const TargetData* y) {
+    return x->analysis.lost() > y->analysis.lost();
+  });
+  chosen.resize(count);
+  std::sort(chosen.begin(), chosen.end());  // the page's order: they are one vector's elements
+  return chosen;
+}
+
+// Sections with charts of their own: a bound on the page whatever the logs hold.
+constexpr std::size_t maxSections = 12;
+
 std::string lossCell(std::int64_t lost, std::int64_t probes) {
   return "<td" + lossClass(percentOf(lost, probes)) + ">" + percentText(lost, probes) + " %</td>";
 }
@@ -318,19 +335,27 @@ std::string incidentSection(const Report& report) {
             std::to_string(maxRows) + " longest are listed. / 列出最长的 " +
             std::to_string(maxRows) + " 个。</p>";
   }
+  // At most `maxNames` names in a cell, so that a row stays small with many targets.
+  constexpr std::size_t maxNames = 12;
+  const auto more = [](std::size_t count) {
+    return count <= maxNames ? std::string()
+                             : " … +" + std::to_string(count - maxNames) + " more / 其他";
+  };
   const auto list = [&](const std::vector<std::size_t>& indices) {
     std::string text;
-    for (const std::size_t i : indices) text += (text.empty() ? "" : ", ") + escapeHtml(names[i]);
-    return text.empty() ? std::string("–") : text;
+    for (std::size_t i = 0; i < indices.size() && i < maxNames; ++i)
+      text += (i ? ", " : "") + escapeHtml(names[indices[i]]);
+    return text.empty() ? std::string("–") : text + more(indices.size());
   };
   // Series that were not down but lost probes, or were not measured throughout.
   const auto partlyList = [&](const std::vector<ProbesDuring>& partly) {
     std::string text;
-    for (const ProbesDuring& p : partly) {
+    for (std::size_t i = 0; i < partly.size() && i < maxNames; ++i) {
+      const ProbesDuring& p = partly[i];
       text += "<br>" + escapeHtml(names[p.series]) + ": " + escapeHtml(answeredCount(p)) + " / " +
               escapeHtml(answeredCountZh(p));
     }
-    return text;
+    return partly.size() > maxNames ? text + "<br>" + more(partly.size()) : text;
   };
   html +=
       "<p class=\"note\">Outages of all targets merged where they overlap. A target with a private "
@@ -389,9 +414,10 @@ std::string escapeHtml(std::string_view text) {
 
 std::string renderHtml(const Report& report) {
   std::string targetsText;
-  for (const TargetData& data : report.targets) {
-    targetsText += (targetsText.empty() ? "" : ", ") + isolated(data.analysis.name);
+  for (std::size_t i = 0; i < report.targets.size() && i < 4; ++i) {
+    targetsText += (i ? ", " : "") + isolated(report.targets[i].analysis.name);
   }
+  if (report.targets.size() > 4) targetsText += " +" + std::to_string(report.targets.size() - 4);
   const std::string window =
       localTimestamp(report.windowStart) + " – " + localTimestamp(report.windowEnd);
   // Quoted for CSS: the running title of every printed page.
@@ -460,7 +486,9 @@ std::string renderHtml(const Report& report) {
       "<th>Probes<br>探测</th><th>Loss<br>丢包率</th><th>Outages<br>中断</th><th>Outage time<br>"
       "中断时长</th><th>Scattered<br>零星丢包</th><th>p50</th><th>p95</th><th>p99</th>"
       "<th>Jitter<br>抖动</th><th>No data<br>无数据</th></tr></thead><tbody>";
-  for (const TargetData& data : report.targets) {
+  const std::vector<const TargetData*> summarised = mostTroubled(report, maxSummarisedSeries);
+  for (const TargetData* shown : summarised) {
+    const TargetData& data = *shown;
     const TargetAnalysis& a = data.analysis;
     const bool whole = a.wholeMilliseconds;
     std::int64_t outageTime = 0, noData = 0;
@@ -477,6 +505,16 @@ std::string renderHtml(const Report& report) {
             "</td></tr>";
   }
   html += "</tbody></table></div>";
+  const std::vector<const TargetData*> charted = mostTroubled(report, maxChartedSeries);
+  if (summarised.size() < report.targets.size()) {
+    html += "<p class=\"note\">" + std::to_string(report.targets.size()) +
+            " targets: the summary shows the " + std::to_string(summarised.size()) +
+            " with the most lost probes, and the chart of all targets the " +
+            std::to_string(charted.size()) +
+            " of them that lost the most; the JSON output (--json) holds them all. / "
+            "摘要仅列出丢包最多的 " +
+            std::to_string(summarised.size()) + " 个目标。</p>";
+  }
   html +=
       "<p class=\"note\">Loss: amber from 0.1 %, red from 1 %. / 丢包率：0.1% 起黄色，1% "
       "起红色。</p>";
@@ -491,38 +529,29 @@ std::string renderHtml(const Report& report) {
             "</p>";
   }
 
-  std::vector<const TargetData*> all;
   std::vector<std::string> names;
-  double sharedTop = 1;
-  for (const TargetData& data : report.targets) {
-    all.push_back(&data);
-    names.push_back(seriesName(data, report));
-    if (data.analysis.latency) sharedTop = std::max(sharedTop, data.analysis.latency->p99 * 1.5);
-  }
+  for (const TargetData* data : charted) names.push_back(seriesName(*data, report));
   html += "<div class=\"chart\"><h2>All targets / 所有目标</h2>" +
-          statusStripSvg(all, names, chartFrom, chartTo) + "</div>";
+          statusStripSvg(charted, names, chartFrom, chartTo) + "</div>";
   html += incidentSection(report);
-  if (report.targets.size() > 1) {
+  // A section per target, for the most troubled ones when there are very many.
+  const std::vector<const TargetData*> detailed = mostTroubled(report, maxSections);
+  double sharedTop = 1;
+  for (const TargetData* data : detailed) {
+    if (data->analysis.latency) sharedTop = std::max(sharedTop, data->analysis.latency->p99 * 1.5);
+  }
+  if (detailed.size() > 1) {
     html +=
         "<div class=\"no-print charts\"><h2>Latency on one scale / 同一坐标的延迟</h2><p "
         "class=\"note\">These charts share one latency scale; each target's own section "
         "below uses a scale of its own. / 以下图表使用同一延迟坐标；各目标小节的图表使用各自的"
         "坐标。</p>";
-    for (const TargetData& data : report.targets) {
-      html += timelineSvg(data, chartFrom, chartTo, 130, sharedTop);
+    for (const TargetData* data : detailed) {
+      html += timelineSvg(*data, chartFrom, chartTo, 130, sharedTop);
     }
     html += "</div>";
   }
-  // A section per target, for the most troubled ones when there are very many.
-  constexpr std::size_t maxSections = 12;
-  std::vector<const TargetData*> detailed;
-  for (const TargetData& data : report.targets) detailed.push_back(&data);
-  if (detailed.size() > maxSections) {
-    std::stable_sort(detailed.begin(), detailed.end(),
-                     [](const TargetData* x, const TargetData* y) {
-                       return x->analysis.lost() > y->analysis.lost();
-                     });
-    detailed.resize(maxSections);
+  if (detailed.size() < report.targets.size()) {
     html += "<p class=\"note\">" + std::to_string(report.targets.size()) +
             " targets: the sections below show the " + std::to_string(maxSections) +
             " with the most lost probes; the summary and the JSON hold them all. / "
@@ -530,9 +559,8 @@ std::string renderHtml(const Report& report) {
             std::to_string(maxSections) + " 个目标。</p>";
   }
   bool first = true;
-  for (const TargetData& data : report.targets) {
-    if (std::find(detailed.begin(), detailed.end(), &data) == detailed.end()) continue;
-    html += targetSection(data, report, first);
+  for (const TargetData* data : detailed) {
+    html += targetSection(*data, report, first);
     first = false;
   }
   return html +

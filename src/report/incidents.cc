@@ -12,13 +12,20 @@
 namespace ombrilo::report {
 namespace {
 
+// Names in a sentence: a dozen at most, then how many more.
+constexpr std::size_t maxNamed = 12;
+
+std::string moreThanNamed(std::size_t count) {
+  return count <= maxNamed ? std::string() : " +" + std::to_string(count - maxNamed) + " more";
+}
+
 std::string names(const std::vector<std::size_t>& indices,
                   const std::vector<const TargetAnalysis*>& series) {
   std::string text;
-  for (std::size_t i = 0; i < indices.size(); ++i) {
+  for (std::size_t i = 0; i < indices.size() && i < maxNamed; ++i) {
     text += (i ? ", " : "") + isolated(series[indices[i]]->name);
   }
-  return text;
+  return text + moreThanNamed(indices.size());
 }
 
 }  // namespace
@@ -194,22 +201,38 @@ IncidentList mergeIncidents(const std::vector<const TargetAnalysis*>& series) {
 
 IncidentProbeCounter::IncidentProbeCounter(IncidentList& incidents, std::size_t series,
                                            const TargetAnalysis& analysis)
-    : incidents_(incidents), series_(series), measured_(analysis) {
+    : incidents_(incidents), series_(series), measured_(analysis) {}
+
+std::vector<IncidentProbeCounter> IncidentProbeCounter::forEach(
+    IncidentList& incidents, const std::vector<const TargetAnalysis*>& series) {
+  std::vector<IncidentProbeCounter> counters;
+  counters.reserve(series.size());
+  for (std::size_t i = 0; i < series.size(); ++i) counters.push_back({incidents, i, *series[i]});
   auto member = incidents.members().begin();
   for (const IncidentList::Record& record : incidents.records()) {
     for (std::size_t i = 0; i < record.members; ++i, ++member) {
-      if (member->series != series || member->role != IncidentMember::Role::toCount) continue;
-      spans_.push_back({record.realStart, record.realEnd, record.firstMember + i});
+      if (member->role != IncidentMember::Role::toCount) continue;
+      IncidentProbeCounter& counter = counters[member->series];
+      counter.spans_.push_back({record.realStart, record.realEnd, record.firstMember + i});
       // The file of the day before may end with a probe of the first day.
       const std::int64_t last = dayOf(std::max(record.start, record.end));
       for (std::int64_t day = dayOf(std::min(record.start, record.end)) - 1; day <= last; ++day) {
-        if (days_.empty() || days_.back() < day) days_.push_back(day);
+        if (counter.days_.empty() || counter.days_.back() < day) counter.days_.push_back(day);
       }
     }
   }
-  std::sort(days_.begin(), days_.end());
-  days_.erase(std::unique(days_.begin(), days_.end()), days_.end());
+  for (IncidentProbeCounter& counter : counters) {
+    std::sort(counter.days_.begin(), counter.days_.end());
+    counter.days_.erase(std::unique(counter.days_.begin(), counter.days_.end()),
+                        counter.days_.end());
+  }
+  return counters;
+}
+
+void IncidentProbeCounter::start() {
+  if (started_) return;
   next_ = spans_.begin();
+  started_ = true;
 }
 
 bool IncidentProbeCounter::wantsDay(std::int64_t day) const {
@@ -217,6 +240,7 @@ bool IncidentProbeCounter::wantsDay(std::int64_t day) const {
 }
 
 void IncidentProbeCounter::add(const Probe& probe) {
+  start();
   const std::int64_t time = probe.real();
   while (next_ != spans_.end() && next_->realEnd <= time) close();
   if (next_ == spans_.end() || time < next_->realStart) return;
@@ -240,6 +264,7 @@ void IncidentProbeCounter::close() {
 }
 
 void IncidentProbeCounter::finish() {
+  start();
   while (next_ != spans_.end()) close();
 }
 
@@ -250,11 +275,17 @@ std::string isolated(std::string_view name) {
 OwnNetworkLosses ownNetworkLosses(const Incident& incident,
                                   const std::vector<const TargetAnalysis*>& series) {
   OwnNetworkLosses losses;
+  std::size_t named = 0;
   for (const ProbesDuring& p : incident.partly) {
     if (!isOwnNetworkAddress(series[p.series]->target) || p.answered == p.probes) continue;
+    if (++named > maxNamed) continue;
     const std::string name = isolated(series[p.series]->name);
     losses.english += (losses.english.empty() ? "" : ", ") + name + " " + answeredCount(p);
     losses.chinese += (losses.chinese.empty() ? "" : "，") + name + " " + answeredCountZh(p);
+  }
+  if (named > maxNamed) {
+    losses.english += moreThanNamed(named);
+    losses.chinese += " +" + std::to_string(named - maxNamed);
   }
   return losses;
 }

@@ -119,7 +119,9 @@ class MeasuredThroughout {
 /// or how many.
 class IncidentProbeCounter {
  public:
-  IncidentProbeCounter(IncidentList& incidents, std::size_t series, const TargetAnalysis& analysis);
+  /// A counter for each of `series`, from one reading of `incidents`.
+  static std::vector<IncidentProbeCounter> forEach(
+      IncidentList& incidents, const std::vector<const TargetAnalysis*>& series);
   /// Whether there is nothing to count.
   bool empty() const { return spans_.empty(); }
   /// Whether probes logged on local day `day` may count.
@@ -132,14 +134,17 @@ class IncidentProbeCounter {
     std::int64_t realStart, realEnd;
     std::size_t member;
   };
+  IncidentProbeCounter(IncidentList& incidents, std::size_t series, const TargetAnalysis& analysis);
+  void start();
   void close();
 
   IncidentList& incidents_;
   std::size_t series_;
   MeasuredThroughout measured_;
   SpillList<Span> spans_{256};
-  std::vector<std::int64_t> days_;  // local days of the spans, sorted, each once
-  SpillList<Span>::const_iterator next_;
+  std::vector<std::int64_t> days_;        // local days of the spans, sorted, each once
+  SpillList<Span>::const_iterator next_;  // set once the counter stays where it is
+  bool started_ = false;
   std::int64_t probes_ = 0, answered_ = 0;  // in the span at `next_`
 };
 

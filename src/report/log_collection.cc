@@ -356,8 +356,12 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
         collection.incidentViews.begin(), collection.incidentViews.end(),
         [&](const IncidentView& view) { return fileMayHold(day, view.from, view.to); });
   };
+  std::vector<const TargetAnalysis*> analyses;
+  for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
+  std::vector<IncidentProbeCounter> counters =
+      IncidentProbeCounter::forEach(collection.incidents, analyses);
   for (std::size_t i = 0; i < series.size(); ++i) {
-    IncidentProbeCounter counter(collection.incidents, i, collection.targets[i].analysis);
+    IncidentProbeCounter& counter = counters[i];
     if (collection.incidentViews.empty() && counter.empty()) continue;
     std::vector<TimelineBuilder> builders;
     builders.reserve(collection.incidentViews.size());
@@ -400,10 +404,20 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
     const std::lock_guard<std::mutex> lock(progressLock);
     progress(done, files.size());
   };
+  // Timelines only of the series the page can chart, ranked as it ranks them.
+  std::set<std::pair<std::int64_t, std::size_t>> charted;  // lost probes negated, position
+  std::mutex chartedLock;
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
       collection.targets[i] =
           readSeries(series[i], collection, options.zone, options.minOutage, problems[i], fileDone);
+      const std::lock_guard<std::mutex> lock(chartedLock);
+      charted.insert({-collection.targets[i].analysis.lost(), i});
+      if (charted.size() > maxChartedSeries) {
+        const auto last = std::prev(charted.end());
+        std::vector<TimelineColumn>().swap(collection.targets[last->second].timeline);
+        charted.erase(last);
+      }
     }
   };
   const unsigned threads = std::clamp<unsigned>(

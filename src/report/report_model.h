@@ -66,6 +66,12 @@ inline std::pair<std::int64_t, std::int64_t> chartSpan(const LogContents& conten
 /// Pixel columns of the timelines.
 inline constexpr int timelineColumns = 938;
 
+/// Series the page charts beside each other at most, and lists in its
+/// summary: with more, the ones with the most lost probes. Enough for any
+/// real use, and a bound on the page and on memory whatever the logs hold.
+inline constexpr std::size_t maxChartedSeries = 36;
+inline constexpr std::size_t maxSummarisedSeries = 100;
+
 /// How the page marks a share of probes lost, in tables, figures and charts alike.
 enum class LossMark { none, amber, red };
 /// Amber from 0.1 %, red from 1 %.

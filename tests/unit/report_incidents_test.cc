@@ -24,10 +24,10 @@ std::vector<Probe> probes(std::int64_t at, std::string_view pattern) {
 std::vector<Incident> incidentsOf(const std::vector<const TargetAnalysis*>& series,
                                   const std::vector<std::vector<Probe>>& probesOf) {
   IncidentList incidents = mergeIncidents(series);
+  std::vector<IncidentProbeCounter> counters = IncidentProbeCounter::forEach(incidents, series);
   for (std::size_t i = 0; i < series.size(); ++i) {
-    IncidentProbeCounter counter(incidents, i, *series[i]);
-    for (const Probe& probe : probesOf[i]) counter.add(probe);
-    counter.finish();
+    for (const Probe& probe : probesOf[i]) counters[i].add(probe);
+    counters[i].finish();
   }
   return {incidents.begin(), incidents.end()};
 }

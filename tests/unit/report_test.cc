@@ -2,6 +2,7 @@
 
 #include "report/analysis.h"
 #include "report/html_page.h"
+#include "report/incidents.h"
 #include "report/log_data.h"
 #include "report/timeline.h"
 
@@ -144,6 +145,77 @@ TEST(ReportPage, TargetsFromFileNamesStayText) {
   const std::string html = renderHtml(report);
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
+}
+
+// The worst the page can be given: more targets than it charts, each with a
+// long window of days that all differ hour by hour, thousands of outages and
+// stretches without data, and thousands of incidents with every target in
+// them. The page stays within the size the README promises.
+TEST(ReportPage, SizeIsBoundedWhateverTheLogsHold) {
+  constexpr std::size_t targets = 150;
+  Report report;
+  report.windowStart = at(0, 0, 0) - 3650 * 86400;
+  report.windowEnd = at(0, 0, 0);
+  report.dataStart = report.windowStart;
+  report.dataEnd = report.windowEnd;
+  for (std::size_t t = 0; t < targets; ++t) {
+    TargetData data;
+    data.nameTarget = "host-" + std::string(40, 'x') + std::to_string(t) + ".example";
+    data.files = 3650;
+    TargetAnalysis& a = data.analysis;
+    a.target = a.name = data.nameTarget;
+    a.probes = 3650 * 28800;
+    a.answered = a.probes / 2 + static_cast<std::int64_t>(t);
+    a.latency = LatencyFigures{1.5, 20.25, 9999.5, 20.5, 80.5, 400.5, 7.5};
+    a.wholeMilliseconds = false;
+    a.first = report.windowStart;
+    a.last = report.windowEnd - 3;
+    for (std::int64_t d = 0; d < 3650; ++d) {
+      DayFigures figures;
+      figures.day = dayOf(report.windowStart) + d;
+      figures.probes = 28800;
+      figures.lost = 1000 + d;
+      figures.outages = 3;
+      figures.outagesContinued = 1;
+      figures.p95 = 88.5;
+      for (std::size_t h = 0; h < 24; ++h) {
+        figures.hours[h] = {1200, static_cast<std::int32_t>((h + d) % 3 * 60),
+                            static_cast<float>(10 + (h + d) % 5 * 40)};
+      }
+      a.days.push_back(figures);
+    }
+    for (std::int64_t i = 0; i < 5000; ++i) {
+      const std::int64_t start = report.windowStart + i * 60000;
+      a.outages.push_back({start, start + 60 + i, 20 + i / 3, start, start + 60 + i});
+      a.gaps.push_back({start + 30000, start + 30010 + i, start + 30000, start + 30010 + i});
+    }
+    for (int c = 0; c < timelineColumns; ++c) {
+      data.timeline.push_back({100, c % 4 * 25, static_cast<float>(c % 7),
+                               20.5f + static_cast<float>(c % 13), 900.5f + static_cast<float>(c)});
+    }
+    report.targets.push_back(std::move(data));
+  }
+  for (std::int64_t i = 0; i < 5000; ++i) {
+    Incident incident;
+    incident.start = incident.realStart = report.windowStart + i * 60000;
+    incident.end = incident.realEnd = incident.start + 60 + i;
+    for (std::size_t t = 0; t < targets; ++t) {
+      if (t % 3 == 0) incident.down.push_back(t);
+      if (t % 3 == 1) incident.answering.push_back(t);
+      if (t % 3 == 2) incident.partly.push_back({t, 20, 13});
+    }
+    report.incidents.push_back(incident);
+  }
+  for (int v = 0; v < 12; ++v) {
+    IncidentView view{report.windowStart,
+                      report.windowStart + 600,
+                      report.windowStart - 3600,
+                      report.windowStart + 4200,
+                      {}};
+    for (int t = 0; t < 3; ++t) view.timelines.push_back(report.targets[0].timeline);
+    report.incidentViews.push_back(view);
+  }
+  EXPECT_LT(renderHtml(report).size(), std::size_t{8} << 20);
 }
 
 }  // namespace

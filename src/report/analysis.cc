@@ -46,12 +46,8 @@ double stepFloor(std::size_t step) {
 
 }  // namespace
 
-void LatencyCounts::add(double latency) {
+void LatencyCounts::addOther(double latency) {
   ++total_;
-  if (latency >= 0 && latency < directLimit && latency == std::floor(latency)) {
-    ++wholeCounts_[static_cast<std::size_t>(latency)];
-    return;
-  }
   if (steps_.empty()) {
     const auto found = exactCounts_.find(latency);
     if (found != exactCounts_.end()) {
@@ -194,8 +190,11 @@ void SeriesAccumulator::add(const Probe& probe) {
   if (outage_ && (afterGap || !probe.lost())) closeRun();
   previous_ = probe;
 
-  const std::int64_t dayNumber = dayOf(probe.time);
-  if (r.days.empty() || currentDay_ != dayNumber) {
+  // Most probes fall in the day of the one before: no division for them.
+  const bool sameDay = !r.days.empty() && probe.time >= currentDay_ * 86400 &&
+                       probe.time < (currentDay_ + 1) * 86400;
+  const std::int64_t dayNumber = sameDay ? currentDay_ : dayOf(probe.time);
+  if (!sameDay) {
     closeDay();
     currentDay_ = dayNumber;
     // A clock set back over midnight returns to a day already begun.
@@ -207,10 +206,11 @@ void SeriesAccumulator::add(const Probe& probe) {
       r.days.insert(later, figures);
     }
   }
-  DayFigures& day = *dayFigures(probe.time);
+  if (!sameDay) currentFigures_ = dayFigures(probe.time);
+  DayFigures& day = *currentFigures_;
   ++day.probes;
   if (probe.lost()) ++day.lost;
-  const std::size_t hourOfDay = hourOf(probe.time);
+  const auto hourOfDay = static_cast<std::size_t>(probe.time - currentDay_ * 86400) / 3600;
   if (hourOfDay != cellHour_) {
     closeCell();
     cellHour_ = hourOfDay;
@@ -232,7 +232,7 @@ void SeriesAccumulator::add(const Probe& probe) {
     latencies_.add(probe.latency);
     dayLatencies_.add(probe.latency);
     cellLatencies_.add(probe.latency);
-    r.wholeMilliseconds = r.wholeMilliseconds && probe.latency == std::floor(probe.latency);
+    r.wholeMilliseconds = r.wholeMilliseconds && isWholeMilliseconds(probe.latency);
     hourLatencies_[static_cast<std::size_t>(&hour - r.hours.data())].add(probe.latency);
     sum_ += probe.latency;
     if (previousAnswer_) jitterSum_ += std::abs(probe.latency - *previousAnswer_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -115,13 +116,29 @@ inline constexpr int defaultMinOutage = 3;
 /// Gaps longer than this many seconds between probes are "no data".
 inline constexpr std::int64_t gapThreshold = std::int64_t{2} * probeIntervalSeconds;
 
+/// Whether a latency is a whole number of milliseconds, without a call to
+/// floor for the usual ones.
+inline bool isWholeMilliseconds(double latency) {
+  if (latency > -1e15 && latency < 1e15) {
+    return static_cast<double>(static_cast<std::int64_t>(latency)) == latency;
+  }
+  return latency == std::floor(latency);
+}
+
 /// Percentiles in bounded memory: exact for whole milliseconds below 4096
 /// (all the monitor writes) and for up to 4096 other distinct values; beyond
 /// those, the other values are counted in steps of 1/128 of an octave, and a
 /// percentile that falls among them is at most `approximateError` low.
 class LatencyCounts {
  public:
-  void add(double latency);
+  void add(double latency) {
+    if (latency >= 0 && latency < directLimit && isWholeMilliseconds(latency)) {
+      ++total_;
+      ++wholeCounts_[static_cast<std::size_t>(latency)];
+    } else {
+      addOther(latency);
+    }
+  }
   std::int64_t count() const { return total_; }
   /// The value at `fraction` (nearest rank: the smallest value with at least
   /// that fraction of all at or below it); 0 without values.
@@ -132,6 +149,7 @@ class LatencyCounts {
  private:
   static constexpr std::int64_t directLimit = 4096;
   static constexpr std::size_t exactLimit = 4096;
+  void addOther(double latency);
   void countInSteps(double latency, std::int64_t count);
 
   std::vector<std::int64_t> wholeCounts_ = std::vector<std::int64_t>(directLimit);
@@ -172,7 +190,8 @@ class SeriesAccumulator {
   LatencyCounts dayLatencies_;
   LatencyCounts cellLatencies_;  // of the day's hour being filled
   std::size_t cellHour_ = 0;
-  std::int64_t currentDay_ = 0;  // of the day being filled
+  std::int64_t currentDay_ = 0;           // of the day being filled
+  DayFigures* currentFigures_ = nullptr;  // its figures, while no other day is added
   std::int64_t minute_ = INT64_MIN;
   bool minuteAnswered_ = false;
   TargetAnalysis result_;

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -274,44 +276,91 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
   }
 }
 
-// A stretch of local time [from, to) to read a series for.
-// Hands `sink` the probes of one series in the files of the days it wants,
-// in the order the monitor wrote them, each placed on the real timeline. Each
+// What reading one file found besides its probes.
+struct FileReading {
+  std::size_t unparsed = 0;
+  std::string problem;
+  std::vector<ClockStep> steps;  // the first of them
+  std::size_t stepCount = 0;
+  std::vector<Probe> probes;  // when read ahead
+};
+
+// Reads one file, handing `sink` its probes placed on the real timeline. Each
 // file is placed on its own, so that every reading of it places its probes alike.
+FileReading readPlaced(const LogFile& file, const ZoneRule& rule,
+                       const std::function<void(const Probe&)>& sink) {
+  FileReading reading;
+  RealTimeline timeline(rule);
+  readFile(
+      file, reading.unparsed,
+      [&](Probe probe) {
+        probe.elapsed = timeline.place(probe.time);
+        sink(probe);
+      },
+      reading.problem);
+  reading.steps = timeline.steps();
+  reading.stepCount = timeline.stepCount();
+  return reading;
+}
+
+// Files up to this size may be read ahead, whole, on a thread of their own;
+// a day's file of probes every 3 s is about 0.4 MiB.
+constexpr std::uintmax_t maxReadAhead = 8 << 20;
+
+// Hands `sink` the probes of one series in the files of the days it wants,
+// in the order the monitor wrote them, each placed on the real timeline.
+// With `readAhead`, when a processor is free for it, the next file is read
+// while `sink` takes the probes of the one before.
 void streamSeries(const Series& series, const std::function<bool(std::int64_t day)>& wantsDay,
-                  const ZoneRule& rule, TargetData& counts, std::vector<std::string>& problems,
-                  const std::function<void()>& fileDone,
+                  const ZoneRule& rule, bool readAhead, TargetData& counts,
+                  std::vector<std::string>& problems, const std::function<void()>& fileDone,
                   const std::function<void(const Probe&)>& sink) {
+  std::vector<const LogFile*> wanted;
   for (const LogFile* file : series.files) {
-    if (!wantsDay(file->name.day)) continue;
-    RealTimeline timeline(rule);
-    std::string problem;
+    if (wantsDay(file->name.day)) wanted.push_back(file);
+  }
+  std::future<FileReading> ahead;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const bool wasReadAhead = ahead.valid();
+    FileReading reading = wasReadAhead ? ahead.get() : FileReading{};
+    if (readAhead && i + 1 < wanted.size() && wanted[i + 1]->size <= maxReadAhead) {
+      try {
+        ahead = std::async(std::launch::async, [&rule, file = wanted[i + 1]] {
+          std::vector<Probe> probes;
+          FileReading next =
+              readPlaced(*file, rule, [&](const Probe& probe) { probes.push_back(probe); });
+          next.probes = std::move(probes);
+          return next;
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: the next file is read in turn.
+      }
+    }
+    if (wasReadAhead) {
+      for (const Probe& probe : reading.probes) sink(probe);
+    } else {
+      reading = readPlaced(*wanted[i], rule, sink);
+    }
     ++counts.files;
-    readFile(
-        *file, counts.unparsedLines,
-        [&](Probe probe) {
-          probe.elapsed = timeline.place(probe.time);
-          sink(probe);
-        },
-        problem);
-    if (!problem.empty()) problems.push_back(problem);
-    counts.clockStepCount += timeline.stepCount();
-    for (const ClockStep& step : timeline.steps()) {
+    counts.unparsedLines += reading.unparsed;
+    if (!reading.problem.empty()) problems.push_back(reading.problem);
+    counts.clockStepCount += reading.stepCount;
+    for (const ClockStep& step : reading.steps) {
       if (counts.clockSteps.size() < RealTimeline::maxSteps) counts.clockSteps.push_back(step);
     }
     fileDone();
   }
 }
 
-// Whether the file of `day`, which may end with a probe of the next day,
-// can hold probes logged in [from, to).
+// Whether the file of `day` can hold probes logged in [from, to). It may end
+// with the probe stamped just after midnight; a margin of an hour covers that.
 bool fileMayHold(std::int64_t day, std::int64_t from, std::int64_t to) {
-  return day * 86400 < to && from < (day + 2) * 86400;
+  return day * 86400 < to && from < (day + 1) * 86400 + 3600;
 }
 
 // One series through one accumulator over the window.
 TargetData readSeries(const Series& series, const LogContents& window, const ZoneRule& rule,
-                      int minOutage, std::vector<std::string>& problems,
+                      int minOutage, bool readAhead, std::vector<std::string>& problems,
                       const std::function<void()>& fileDone) {
   const std::int64_t from = window.windowStart;
   const std::int64_t to = window.windowEnd;
@@ -321,8 +370,8 @@ TargetData readSeries(const Series& series, const LogContents& window, const Zon
   const auto [chartFrom, chartTo] = chartSpan(window);
   SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage, chartFrom, chartTo);
   streamSeries(
-      series, [&](std::int64_t day) { return fileMayHold(day, from, to); }, rule, data, problems,
-      fileDone,
+      series, [&](std::int64_t day) { return fileMayHold(day, from, to); }, rule, readAhead, data,
+      problems, fileDone,
       [&](const Probe& probe) {
         if (probe.time >= from && probe.time < to) accumulator.add(probe);
       });
@@ -371,11 +420,14 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
     std::vector<std::string> ignored;  // reported on the first reading already
     streamSeries(
         series[i], [&](std::int64_t day) { return counter.wantsDay(day) || inView(day); }, rule,
-        counts, ignored, [] {},
+        std::thread::hardware_concurrency() > 1, counts, ignored, [] {},
         [&](const Probe& probe) {
           if (probe.time >= collection.windowStart && probe.time < collection.windowEnd)
             counter.add(probe);
-          for (TimelineBuilder& builder : builders) builder.add(probe);
+          for (std::size_t v = 0; v < builders.size(); ++v) {
+            const IncidentView& view = collection.incidentViews[v];
+            if (probe.time >= view.from && probe.time < view.to) builders[v].add(probe);
+          }
         });
     counter.finish();
     for (std::size_t v = 0; v < builders.size(); ++v) {
@@ -407,10 +459,15 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   // Timelines only of the series the page can chart, ranked as it ranks them.
   std::set<std::pair<std::int64_t, std::size_t>> charted;  // lost probes negated, position
   std::mutex chartedLock;
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads =
+      std::clamp<unsigned>(options.threads ? options.threads : processors, 1,
+                           static_cast<unsigned>(std::max<std::size_t>(1, series.size())));
+  const bool readAhead = threads < processors;
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
-      collection.targets[i] =
-          readSeries(series[i], collection, options.zone, options.minOutage, problems[i], fileDone);
+      collection.targets[i] = readSeries(series[i], collection, options.zone, options.minOutage,
+                                         readAhead, problems[i], fileDone);
       const std::lock_guard<std::mutex> lock(chartedLock);
       charted.insert({-collection.targets[i].analysis.lost(), i});
       if (charted.size() > maxChartedSeries) {
@@ -420,9 +477,6 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
       }
     }
   };
-  const unsigned threads = std::clamp<unsigned>(
-      options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()), 1,
-      static_cast<unsigned>(std::max<std::size_t>(1, series.size())));
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
   work();

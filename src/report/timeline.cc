@@ -19,14 +19,22 @@ void TimelineBuilder::closeColumn() {
 }
 
 void TimelineBuilder::add(const Probe& probe) {
-  if (columns_.empty() || probe.time < from_ || probe.time >= to_) return;
-  const auto index = static_cast<std::size_t>(
-      (probe.time - from_) * static_cast<std::int64_t>(columns_.size()) / (to_ - from_));
-  if (index != openColumn_) {
-    closeColumn();
-    openColumn_ = index;
+  // Most probes fall in the column of the one before: no division for them.
+  if (probe.time < openStart_ || probe.time >= openEnd_) {
+    if (columns_.empty() || probe.time < from_ || probe.time >= to_) return;
+    const auto count = static_cast<std::int64_t>(columns_.size());
+    const std::int64_t span = to_ - from_;
+    const std::int64_t index = (probe.time - from_) * count / span;
+    // Column i holds the times t with (t - from) * count / span == i.
+    const auto startOf = [&](std::int64_t i) { return from_ + (i * span + count - 1) / count; };
+    openStart_ = startOf(index);
+    openEnd_ = startOf(index + 1);
+    if (static_cast<std::size_t>(index) != openColumn_) {
+      closeColumn();
+      openColumn_ = static_cast<std::size_t>(index);
+    }
   }
-  TimelineColumn& column = columns_[index];
+  TimelineColumn& column = columns_[openColumn_];
   const auto value = static_cast<float>(probe.latency);
   if (!probe.lost()) {
     column.min = column.answered() ? std::min(column.min, value) : value;

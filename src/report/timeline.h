@@ -30,7 +30,8 @@ class TimelineBuilder {
   std::int64_t from_, to_;
   std::vector<TimelineColumn> columns_;
   std::size_t openColumn_ = 0;
-  std::vector<double> columnValues_;  // answers of the open column, for its median
+  std::int64_t openStart_ = 0, openEnd_ = 0;  // the times it holds; none at first
+  std::vector<double> columnValues_;          // answers of the open column, for its median
 };
 
 /// Spreads the probes (in time order) of [from, to) over `columns` columns.

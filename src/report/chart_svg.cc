@@ -227,13 +227,17 @@ std::string lossColour(double percentLost) {
   return "#fbe7b0";
 }
 
+// Local time that never happened: the clock was set forward over it.
+constexpr const char* clockSkippedColour = "#ece6f5";
+
 // One row of a status strip: grey without probes, green when all answered,
 // else the loss colour; runs of columns in the same state are one rectangle.
 std::string statusRow(const std::vector<TimelineColumn>& timeline, int left, int y, int height) {
   const auto colour = [](const TimelineColumn& c) {
-    return c.probes == 0 ? std::string("#e3e6ea")
-           : c.lost == 0 ? std::string("#5aa469")
-                         : lossColour(percentOf(c.lost, c.probes));
+    return c.clockSkipped  ? std::string(clockSkippedColour)
+           : c.probes == 0 ? std::string("#e3e6ea")
+           : c.lost == 0   ? std::string("#5aa469")
+                           : lossColour(percentOf(c.lost, c.probes));
   };
   ColourPaths paths;
   for (std::size_t i = 0; i < timeline.size();) {
@@ -291,6 +295,19 @@ std::string timelineSvg(const TargetData& data, std::int64_t from, std::int64_t 
   }
   // Loss above the latency band, shaded by the share of probes lost in each
   // column: one lost probe looks unlike half of them, and unlike an outage.
+  // Local time the clock skipped, one titled band for each run of it.
+  for (std::size_t i = 0; i < columns.size();) {
+    if (!columns[i].clockSkipped) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < columns.size() && columns[end].clockSkipped) ++end;
+    svg +=
+        rect(f.left + static_cast<double>(i), f.top, static_cast<double>(end - i), f.plotHeight(),
+             clockSkippedColour, "clock set forward, no time missing / 时钟拨快，并无缺失");
+    i = end;
+  }
   ColourPaths loss;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].lost == 0) continue;

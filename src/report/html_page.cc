@@ -257,6 +257,7 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
       "</span><span style=\"background:#d93025;margin-left:0\"></span>from 1 %, a quarter, half / "
       "1%、四分之一、一半起<span style=\"background:#a50e0e\"></span>all lost, outage / 全部丢失"
       "<span style=\"background:#d9dce1\"></span>no data (not loss) / 无数据（非丢包）"
+      "<span style=\"background:#ece6f5\"></span>clock set forward / 时钟拨快"
       "<span style=\"background:#6b4fa0\"></span>above the axis / 超出坐标</p>";
 
   html += "<h3>Outages / 中断记录 (" + std::to_string(a.outages.size()) + ")</h3>";

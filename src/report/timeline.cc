@@ -18,7 +18,29 @@ void TimelineBuilder::closeColumn() {
   columnValues_.clear();
 }
 
+void TimelineBuilder::markSkipped(std::int64_t from, std::int64_t to) {
+  const auto count = static_cast<std::int64_t>(columns_.size());
+  const std::int64_t span = to_ - from_;
+  const std::int64_t first = (std::max(from, from_) - from_) * count / span;
+  const std::int64_t last = (std::min(to, to_) - 1 - from_) * count / span;
+  for (std::int64_t i = first; i <= last; ++i) {
+    TimelineColumn& column = columns_[static_cast<std::size_t>(i)];
+    if (column.probes == 0) column.clockSkipped = true;
+  }
+}
+
 void TimelineBuilder::add(const Probe& probe) {
+  // Probes an interval or two apart in real time but not in local time: the
+  // clock went forward between them.
+  constexpr std::int64_t nextProbe = 2 * probeIntervalSeconds;
+  if (hasPrevious_ && probe.time - previousTime_ > nextProbe &&
+      probe.real() - previousReal_ <= nextProbe && !columns_.empty() && probe.time > from_ &&
+      previousTime_ < to_) {
+    markSkipped(previousTime_ + 1, probe.time);
+  }
+  hasPrevious_ = true;
+  previousTime_ = probe.time;
+  previousReal_ = probe.real();
   // Most probes fall in the column of the one before: no division for them.
   if (probe.time < openStart_ || probe.time >= openEnd_) {
     if (columns_.empty() || probe.time < from_ || probe.time >= to_) return;
@@ -42,6 +64,7 @@ void TimelineBuilder::add(const Probe& probe) {
     columnValues_.push_back(probe.latency);
   }
   ++column.probes;
+  column.clockSkipped = false;
   if (probe.lost()) ++column.lost;
 }
 

@@ -12,11 +12,15 @@ struct TimelineColumn {
   std::int32_t probes = 0;
   std::int32_t lost = 0;
   float min = 0, median = 0, max = 0;  // of the answered probes, if any
+  bool clockSkipped = false;           // without probes because the clock was set forward over it
   bool answered() const { return probes > lost; }
 };
 
 /// Spreads probes, one at a time in time order, over `columns` pixel columns
-/// of [from, to); probes outside it are left out.
+/// of [from, to); probes outside it are left out. Local time the clock
+/// skipped (daylight saving starting, a clock set forward) between two
+/// probes that came one interval apart marks its empty columns as skipped,
+/// not as time without data.
 class TimelineBuilder {
  public:
   TimelineBuilder(std::int64_t from, std::int64_t to, int columns);
@@ -26,12 +30,15 @@ class TimelineBuilder {
 
  private:
   void closeColumn();
+  void markSkipped(std::int64_t from, std::int64_t to);
 
   std::int64_t from_, to_;
   std::vector<TimelineColumn> columns_;
   std::size_t openColumn_ = 0;
   std::int64_t openStart_ = 0, openEnd_ = 0;  // the times it holds; none at first
-  std::vector<double> columnValues_;          // answers of the open column, for its median
+  std::int64_t previousTime_ = 0, previousReal_ = 0;
+  bool hasPrevious_ = false;
+  std::vector<double> columnValues_;  // answers of the open column, for its median
 };
 
 /// Spreads the probes (in time order) of [from, to) over `columns` columns.

@@ -132,6 +132,30 @@ TEST(ReportTimeline, ColumnsHoldRangeAndMedian) {
   EXPECT_EQ(columns[1].lost, 3);
 }
 
+// 01:59:57 then 03:00:00, 3 s apart in real time: daylight saving began. The
+// hour between is no stretch without data; a real gap of an hour still is.
+TEST(ReportTimeline, AnHourTheClockSkippedIsMarkedAsSuch) {
+  const auto probe = [](std::int64_t time, std::int64_t real) {
+    Probe p{time, 5.0};
+    p.elapsed = real;
+    return p;
+  };
+  TimelineBuilder springForward(at(0, 0, 0), at(24, 0, 0), 24);
+  springForward.add(probe(at(1, 59, 57), 1000));
+  springForward.add(probe(at(3, 0, 0), 1003));
+  const auto columns = springForward.finish();
+  EXPECT_FALSE(columns[1].clockSkipped);
+  EXPECT_TRUE(columns[2].clockSkipped);
+  EXPECT_EQ(columns[2].probes, 0);
+  EXPECT_FALSE(columns[3].clockSkipped);
+  EXPECT_EQ(columns[3].probes, 1);
+
+  TimelineBuilder gap(at(0, 0, 0), at(24, 0, 0), 24);
+  gap.add(probe(at(1, 59, 57), 1000));
+  gap.add(probe(at(3, 0, 0), 1000 + 3603));
+  for (const TimelineColumn& column : gap.finish()) EXPECT_FALSE(column.clockSkipped);
+}
+
 TEST(ReportPage, TargetsFromFileNamesStayText) {
   Report report;
   report.targets.push_back({});

@@ -100,7 +100,12 @@ class FrozenLogDisk {
 
 // An ext4 image on a loop device as "log", frozen as `fsfreeze -f` does.
 TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount and freeze a file system";
+  const bool root = geteuid() == 0;
+  const bool mkfs = std::system("command -v mkfs.ext4 >/dev/null 2>&1") == 0;
+  if (!root || !mkfs) {
+    GTEST_SKIP() << "needs " << (root ? "" : "root to mount and freeze a file system")
+                 << (root || mkfs ? "" : " and ") << (mkfs ? "" : "mkfs.ext4 (e2fsprogs)");
+  }
   if (!enterOwnMountNamespace()) GTEST_SKIP() << "needs a mount namespace of its own";
   Scratch scratch;
   const fs::path log = scratch.work() / "log";

@@ -124,7 +124,8 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
   std::vector<char*> argv{options.program.data()};
   for (std::string& argument : options.arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const std::string workDirectory = scratch.work().string();
+  const std::string workDirectory =
+      (options.workingDirectory.empty() ? scratch.work() : options.workingDirectory).string();
   const int devNull = options.standardInput ? in[0] : open("/dev/null", O_RDONLY | O_CLOEXEC);
 
   pid_ = fork();

@@ -54,6 +54,7 @@ struct SessionOptions {
   uid_t user = 0;                    // run as this user (and its group), from a copy of the program
   bool onTerminal = false;           // output to a pseudo-terminal instead of pipes
   std::vector<std::string> preload;  // LD_PRELOAD entries
+  std::filesystem::path workingDirectory;  // empty: the scratch "work"
 };
 
 /// The monitor running in its own process group, its output in a pipe.

@@ -8,9 +8,11 @@ set -eu
 report_tool=$1
 make_week=$2
 browser=$(command -v chromium || command -v chromium-browser || true)
-[ -n "$browser" ] || { echo "SKIPPED: needs chromium" >&2; exit 77; }
+missing=""
+[ -n "$browser" ] || missing="chromium"
 command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1 ||
-  { echo "SKIPPED: needs pdftotext and pdfinfo (package poppler-utils)" >&2; exit 77; }
+  missing="${missing:+$missing and }pdftotext and pdfinfo (package poppler-utils)"
+[ -z "$missing" ] || { echo "SKIPPED: needs $missing" >&2; exit 77; }
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -31,11 +31,15 @@ std::string windowsPath(const fs::path& path) {
 class Wine : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(wine)) GTEST_SKIP() << "needs wine64 (package wine64), not found at " << wine;
+    std::string missing;
+    if (!fs::exists(wine)) missing = "wine64 (package wine64), not found at " + wine;
     if (!fs::exists(OMBRILO_EXE) || !fs::exists(FAKE_PING_EXE)) {
-      GTEST_SKIP() << "needs the Windows build (cmake --preset windows; package "
-                      "g++-mingw-w64-x86-64-posix)";
+      missing += (missing.empty() ? "" : " and ") +
+                 std::string(
+                     "the Windows build (cmake --preset windows; package "
+                     "g++-mingw-w64-x86-64-posix)");
     }
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
     fs::copy_file(FAKE_PING_EXE, scratch.bin() / "ping.exe");
   }
 
@@ -144,6 +148,56 @@ TEST_F(Wine, TheReportReadsFileNamesOutsideTheAnsiCodePage) {
   EXPECT_NE(json->find("\"fileNameTarget\": \"例子_测试\""), std::string::npos) << *json;
   EXPECT_NE(json->find("新建文本文档 ✓.txt"), std::string::npos) << *json;
   EXPECT_NE(json->find("\"label\": \"路由器 / Router\""), std::string::npos) << *json;
+}
+
+// The ZIP a Windows user downloads, unpacked into a folder whose name has
+// Chinese characters and a space, used as a double-click would: the monitor
+// writes its log beside itself, and the report makes its page there.
+TEST_F(Wine, ThePackageWorksFromAFolderWithChineseAndASpace) {
+  if (!fs::exists(OMBRILO_PACKAGE)) {
+    GTEST_SKIP() << "needs the Windows package (cmake --build --preset windows --target package)";
+  }
+  const fs::path folder = scratch.root / "下载 Ombrilo";
+  fs::create_directories(folder);
+  ASSERT_EQ(std::system(("cd '" + folder.string() + "' && cmake -E tar xf '" +
+                         std::string(OMBRILO_PACKAGE) + "'")
+                            .c_str()),
+            0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"README.txt", "ombrilo-report.exe", "ombrilo.exe",
+                                             "使用说明.txt"}));
+  const auto guide = readFile(folder / "使用说明.txt");
+  ASSERT_TRUE(guide);
+  EXPECT_TRUE(guide->starts_with("\xEF\xBB\xBF")) << "Notepad needs the byte order mark";
+  EXPECT_NE(guide->find("shell:startup"), std::string::npos);
+
+  SessionOptions monitor = options({"127.0.0.1"}, scratch.bin());
+  monitor.arguments.front() = (folder / "ombrilo.exe").string();
+  monitor.workingDirectory = folder;
+  {
+    MonitorSession session(scratch, monitor);
+    ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 1, 60s)) << session.output();
+    session.signal(SIGINT);
+    ASSERT_TRUE(session.waitForReport());
+  }
+  std::size_t logs = 0;
+  for (const auto& entry : fs::directory_iterator(folder / "log")) {
+    EXPECT_TRUE(entry.path().filename().string().starts_with("ping_127_0_0_1_"));
+    ++logs;
+  }
+  EXPECT_EQ(logs, 1u);
+
+  SessionOptions report = options({}, {});
+  report.arguments.front() = (folder / "ombrilo-report.exe").string();
+  report.workingDirectory = folder;
+  MonitorSession reading(scratch, report);
+  EXPECT_TRUE(exitedWithZero(reading.waitForExit(60s))) << reading.output() << reading.errors();
+  const auto page = readFile(folder / "ombrilo-report.html");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->find("127.0.0.1"), std::string::npos);
 }
 
 // Windows sends log-off and shutdown events only to the console handlers of

@@ -1,0 +1,31 @@
+#!/bin/sh
+# The systemd template unit: systemd-analyze verify finds nothing to say about
+# it (with ExecStart pointed at the built monitor), and it gives a stop more
+# time than a probe (3 s) and the report's pause (5 s) take.
+# Usage: systemd_unit.sh UNIT_FILE OMBRILO_BINARY
+set -eu
+unit=$1
+binary=$2
+if ! command -v systemd-analyze >/dev/null 2>&1; then
+  echo "SKIPPED: needs systemd-analyze (package systemd)"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sed "s|^ExecStart=/usr/local/bin/ombrilo |ExecStart=$binary |" "$unit" >"$work/ombrilo@.service"
+cp "$work/ombrilo@.service" "$work/ombrilo@192.168.1.1.service"
+status=0
+for name in "ombrilo@.service" "ombrilo@192.168.1.1.service"; do
+  if ! output=$(cd "$work" && systemd-analyze verify "./$name" 2>&1) || [ -n "$output" ]; then
+    echo "systemd-analyze verify $name:"
+    echo "$output"
+    status=1
+  fi
+done
+timeout=$(sed -n 's/^TimeoutStopSec=\([0-9]*\)$/\1/p' "$unit")
+if [ -z "$timeout" ] || [ "$timeout" -le 8 ]; then
+  echo "TimeoutStopSec is '${timeout}': a stop needs more than 3 s + 5 s"
+  status=1
+fi
+[ "$status" -eq 0 ] && echo "the unit verifies; TimeoutStopSec=$timeout"
+exit $status

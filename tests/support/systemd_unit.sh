@@ -1,7 +1,8 @@
 #!/bin/sh
 # The systemd template unit: systemd-analyze verify finds nothing to say about
 # it (with ExecStart pointed at the built monitor), and it gives a stop more
-# time than a probe (3 s) and the report's pause (5 s) take.
+# time than a probe (3 s) and the report's pause (5 s) take; the sysusers.d
+# entry beside it makes the user it runs as.
 # Usage: systemd_unit.sh UNIT_FILE OMBRILO_BINARY
 set -eu
 unit=$1
@@ -22,6 +23,20 @@ for name in "ombrilo@.service" "ombrilo@192.168.1.1.service"; do
     status=1
   fi
 done
+# The user it runs as is the one the sysusers.d entry beside it makes.
+user=$(sed -n 's/^User=//p' "$unit")
+if command -v systemd-sysusers >/dev/null 2>&1; then
+  mkdir -p "$work/root/etc"
+  : >"$work/root/etc/passwd"
+  : >"$work/root/etc/group"
+  # An absolute path: with --root, a relative one is taken to be inside it.
+  sysusers="$(cd "$(dirname "$unit")" && pwd)/ombrilo.sysusers"
+  systemd-sysusers --root="$work/root" "$sysusers" >/dev/null 2>&1 || true
+  if ! grep -q "^$user:.*:/usr/sbin/nologin\$" "$work/root/etc/passwd"; then
+    echo "ombrilo.sysusers does not make the user '$user' the unit runs as, without a login"
+    status=1
+  fi
+fi
 timeout=$(sed -n 's/^TimeoutStopSec=\([0-9]*\)$/\1/p' "$unit")
 if [ -z "$timeout" ] || [ "$timeout" -le 8 ]; then
   echo "TimeoutStopSec is '${timeout}': a stop needs more than 3 s + 5 s"

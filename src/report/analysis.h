@@ -224,6 +224,7 @@ std::vector<std::size_t> longestIndices(const Items& items, std::size_t count, D
   }
   keepLongest();
   std::vector<std::size_t> positions;
+  positions.reserve(longest.size());
   for (const auto& entry : longest) positions.push_back(entry.second);
   std::sort(positions.begin(), positions.end());
   return positions;

@@ -156,7 +156,9 @@ class ColourPaths {
   }
   std::string svg() const {
     std::string out;
-    for (const auto& [colour, d] : paths_) out += "<path fill=\"" + colour + "\" d=\"" + d + "\"/>";
+    for (const auto& [colour, d] : paths_) {
+      out.append("<path fill=\"").append(colour).append("\" d=\"").append(d).append("\"/>");
+    }
     return out;
   }
 

@@ -531,6 +531,7 @@ std::string renderHtml(const Report& report) {
   }
 
   std::vector<std::string> names;
+  names.reserve(charted.size());
   for (const TargetData* data : charted) names.push_back(seriesName(*data, report));
   html += "<div class=\"chart\"><h2>All targets / 所有目标</h2>" +
           statusStripSvg(charted, names, chartFrom, chartTo) + "</div>";

@@ -42,8 +42,7 @@ bool isOwnNetworkAddress(std::string_view target) {
   if (const auto a = parseIpv4(target, '.')) {
     const auto& p = *a;
     return p[0] == 10 || (p[0] == 172 && p[1] >= 16 && p[1] <= 31) ||
-           (p[0] == 192 && p[1] == 168) || (p[0] == 100 && p[1] >= 64 && p[1] <= 127) ||
-           (p[0] == 169 && p[1] == 254);
+           (p[0] == 192 && p[1] == 168) || (p[0] == 169 && p[1] == 254);
   }
   // IPv6 link-local: fe80::/10.
   if (target.size() >= 4 && target.find(':') != std::string_view::npos) {

@@ -32,7 +32,7 @@ void TimelineBuilder::markSkipped(std::int64_t from, std::int64_t to) {
 void TimelineBuilder::add(const Probe& probe) {
   // Probes an interval or two apart in real time but not in local time: the
   // clock went forward between them.
-  constexpr std::int64_t nextProbe = 2 * probeIntervalSeconds;
+  constexpr std::int64_t nextProbe = std::int64_t{2} * probeIntervalSeconds;
   if (hasPrevious_ && probe.time - previousTime_ > nextProbe &&
       probe.real() - previousReal_ <= nextProbe && !columns_.empty() && probe.time > from_ &&
       previousTime_ < to_) {

@@ -156,18 +156,19 @@ TEST(Incidents, ATargetNotMeasuredThroughoutDidNotAnswer) {
   EXPECT_TRUE(incidents[0].answering.empty());
 }
 
-TEST(OwnNetwork, PrivateSharedAndLinkLocalAddresses) {
+// Shared address space (100.64.0.0/10) is the carrier's NAT: the ISP's side.
+TEST(OwnNetwork, PrivateAndLinkLocalAddressesButNotSharedOnes) {
   const std::pair<const char*, bool> cases[] = {
-      {"192.168.1.1", true},   {"10.0.0.1", true},
-      {"172.16.0.1", true},    {"172.31.255.255", true},
-      {"172.32.0.1", false},   {"100.64.0.1", true},
-      {"100.127.255.1", true}, {"100.128.0.1", false},
-      {"169.254.10.1", true},  {"fe80::1", true},
-      {"FE80::abcd", true},    {"febf::1", true},
-      {"fec0::1", false},      {"2400:3200::1", false},
-      {"223.5.5.5", false},    {"192.169.1.1", false},
-      {"example.com", false},  {"10.0.0", false},
-      {"10.0.0.256", false},   {"", false},
+      {"192.168.1.1", true},    {"10.0.0.1", true},
+      {"172.16.0.1", true},     {"172.31.255.255", true},
+      {"172.32.0.1", false},    {"100.64.0.1", false},
+      {"100.127.255.1", false}, {"100.128.0.1", false},
+      {"169.254.10.1", true},   {"fe80::1", true},
+      {"FE80::abcd", true},     {"febf::1", true},
+      {"fec0::1", false},       {"2400:3200::1", false},
+      {"223.5.5.5", false},     {"192.169.1.1", false},
+      {"example.com", false},   {"10.0.0", false},
+      {"10.0.0.256", false},    {"", false},
       {"010.0.0.1", false},  // ping reads it as octal: 8.0.0.1
   };
   for (const auto& [target, own] : cases) EXPECT_EQ(isOwnNetworkAddress(target), own) << target;

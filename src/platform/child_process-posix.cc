@@ -108,6 +108,9 @@ bool readAvailable(int fd, const ChildRunner::OutputReader& reader) {
   }
 }
 
+// How often a run that may be cancelled looks at its flag.
+constexpr int cancelCheckMilliseconds = 50;
+
 int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
   const auto left =
       std::chrono::ceil<std::chrono::milliseconds>(deadline - ChildRunner::Clock::now());
@@ -117,7 +120,7 @@ int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
 // Reads the child's output until it has exited and its pipe is drained, or
 // until the deadline; true if it exited (and was reaped) in time.
 bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
-             const ChildRunner::OutputReader& reader) {
+             const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel) {
   const int exitFd = exitDescriptor(child);
   bool pipeOpen = true;
   bool exited = false;
@@ -128,8 +131,9 @@ bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
       if (pipeOpen) readAvailable(outputFd, reader);
       break;
     }
-    const int timeout = millisecondsUntil(deadline);
-    if (timeout == 0) break;
+    int timeout = millisecondsUntil(deadline);
+    if (timeout == 0 || (cancel != nullptr && cancel->load())) break;
+    if (cancel != nullptr) timeout = std::min(timeout, cancelCheckMilliseconds);
     pollfd waits[2] = {{exitFd, POLLIN, 0}, {pipeOpen ? outputFd : -1, POLLIN, 0}};
     const int ready = ::poll(waits, 2, exitFd < 0 ? std::min(timeout, 5) : timeout);
     if (ready < 0 && errno != EINTR) break;
@@ -167,7 +171,8 @@ ChildRunner::ChildRunner(const std::vector<std::string>& environmentOverrides)
 ChildRunner::~ChildRunner() = default;
 
 ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
-                          Clock::time_point deadline, const OutputReader& reader) const {
+                          Clock::time_point deadline, const OutputReader& reader,
+                          const std::atomic<bool>* cancel) const {
   // An argument with a NUL byte cannot be passed as it stands.
   for (const std::string& argument : arguments) {
     if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
@@ -194,7 +199,9 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
   if (spawnError == 0) {
     // Our end only: the child's stays blocking, as programs expect.
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    end = collect(child, pipeFds[0], deadline, reader) ? ChildEnd::exited : ChildEnd::timedOut;
+    end = collect(child, pipeFds[0], deadline, reader, cancel) ? ChildEnd::exited
+          : cancel != nullptr && cancel->load()                ? ChildEnd::cancelled
+                                                               : ChildEnd::timedOut;
   }
   ::close(pipeFds[0]);
   return end;

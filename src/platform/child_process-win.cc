@@ -140,7 +140,7 @@ DWORD millisecondsUntil(ChildRunner::Clock::time_point deadline) {
 // Reads the child's output until it has exited and what it left in the pipe
 // is read, or until the deadline; true if it exited in time.
 bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadline,
-             const ChildRunner::OutputReader& reader) {
+             const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel) {
   const Handle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   char buffer[16384];
   bool pipeOpen = readDone.get() != nullptr;
@@ -159,8 +159,17 @@ bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadlin
       pipeOpen = reading;
     }
     const HANDLE waits[2] = {process, readDone.get()};
+    const DWORD left = millisecondsUntil(deadline);
+    const bool cancelled = cancel != nullptr && cancel->load();
     const DWORD signalled =
-        WaitForMultipleObjects(pipeOpen ? 2 : 1, waits, FALSE, millisecondsUntil(deadline));
+        cancelled ? WAIT_TIMEOUT
+                  : WaitForMultipleObjects(pipeOpen ? 2 : 1, waits, FALSE,
+                                           cancel != nullptr ? std::min<DWORD>(left, 50) : left);
+    // A shorter wait to look at the flag again, with time left: wait on.
+    if (signalled == WAIT_TIMEOUT && !cancelled && left > 50 && cancel != nullptr &&
+        !cancel->load()) {
+      continue;
+    }
     if (signalled == WAIT_OBJECT_0 + 1) {
       DWORD count = 0;
       reading = false;
@@ -206,7 +215,8 @@ ChildRunner::ChildRunner(const std::vector<std::string>&)
 ChildRunner::~ChildRunner() = default;
 
 ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
-                          Clock::time_point deadline, const OutputReader& reader) const {
+                          Clock::time_point deadline, const OutputReader& reader,
+                          const std::atomic<bool>* cancel) const {
   for (const std::string& argument : arguments) {
     if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
   }
@@ -236,14 +246,15 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
   const bool inJob = job.get() != nullptr && AssignProcessToJobObject(job.get(), process.hProcess);
   ResumeThread(threadHandle.get());
 
-  if (collect(processHandle.get(), readEnd.get(), deadline, reader)) return ChildEnd::exited;
+  if (collect(processHandle.get(), readEnd.get(), deadline, reader, cancel))
+    return ChildEnd::exited;
   if (inJob) {
     TerminateJobObject(job.get(), 1);
   } else {
     TerminateProcess(processHandle.get(), 1);
   }
   WaitForSingleObject(processHandle.get(), INFINITE);
-  return ChildEnd::timedOut;
+  return cancel != nullptr && cancel->load() ? ChildEnd::cancelled : ChildEnd::timedOut;
 }
 
 }  // namespace ombrilo

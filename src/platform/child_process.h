@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@ enum class ChildEnd {
   exited,      // it ended by itself before the deadline
   timedOut,    // the deadline came first: it was killed and reaped
   notStarted,  // not found, not allowed, or the system refused
+  cancelled,   // asked to stop first: it was killed and reaped
 };
 
 /// Runs programs found through the executable search path, with no shell in
@@ -34,9 +36,11 @@ class ChildRunner {
   /// Finds `program`, runs it with `arguments` and passes its output to
   /// `reader` in pieces as it arrives. Returns once the child has exited and
   /// what it left in the pipe is read (a grandchild holding the pipe open is
-  /// not waited for), or at `deadline`, when the child is killed and reaped.
+  /// not waited for), or at `deadline`, when the child is killed and reaped;
+  /// likewise within 50 ms of `*cancel` turning true.
   ChildEnd run(const std::string& program, const std::vector<std::string>& arguments,
-               Clock::time_point deadline, const OutputReader& reader) const;
+               Clock::time_point deadline, const OutputReader& reader,
+               const std::atomic<bool>* cancel = nullptr) const;
 
  private:
   struct Environment;

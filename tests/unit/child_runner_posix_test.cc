@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/child_process.h"
 
@@ -53,6 +55,26 @@ TEST(ChildRunner, EndsAtTheDeadlineOrWhenTheChildExits) {
     return ChildRun{runner.run("no-such-program-here", {}, Clock::now() + 1s, [](auto) {}), {}, {}};
   }();
   EXPECT_EQ(missing.end, ChildEnd::notStarted);
+}
+
+// A run asked to stop ends within a moment, the child killed and reaped.
+TEST(ChildRunner, ACancelledRunEndsAtOnce) {
+  const ChildRunner runner;
+  std::atomic<bool> cancel{false};
+  std::string output;
+  const auto start = Clock::now();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(200ms);
+    cancel = true;
+  });
+  const ChildEnd end = runner.run(
+      "sh", {"-c", "echo started; exec sleep 30"}, start + 20s,
+      [&](std::string_view piece) { output += piece; }, &cancel);
+  stopper.join();
+  EXPECT_EQ(end, ChildEnd::cancelled);
+  EXPECT_EQ(output, "started\n");
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_TRUE(noChildLeft());
 }
 
 // 100 MB of output pass through, a piece at a time, without piling up here.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "platform/append_file.h"
 #include "platform/child_process.h"
@@ -102,6 +104,24 @@ TEST_F(ChildRunnerTest, AHangingChildIsEndedAtTheDeadline) {
   _wputenv_s(L"FAKE_PING_HANG", L"");
   EXPECT_EQ(end, ChildEnd::timedOut);
   EXPECT_GE(took, std::chrono::milliseconds(500));
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(ChildRunnerTest, ACancelledChildIsEndedAtOnce) {
+  _wputenv_s(L"FAKE_PING_HANG", L"1");
+  const ChildRunner runner;
+  std::atomic<bool> cancel{false};
+  const auto start = ChildRunner::Clock::now();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const ChildEnd end = runner.run(
+      "ping", {"x"}, start + std::chrono::seconds(20), [](std::string_view) {}, &cancel);
+  const auto took = ChildRunner::Clock::now() - start;
+  stopper.join();
+  _wputenv_s(L"FAKE_PING_HANG", L"");
+  EXPECT_EQ(end, ChildEnd::cancelled);
   EXPECT_LT(took, std::chrono::seconds(3));
 }
 

@@ -75,17 +75,25 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-void waitForExit(pid_t child) {
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
+// The exit status of a child that exited, else -1.
+int exitStatusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+int waitForExit(pid_t child) {
+  int status = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(child, &status, 0);
+  } while (result < 0 && errno == EINTR);
+  return result == child ? exitStatusOf(status) : -1;
 }
 
-bool hasExited(pid_t child) {
-  int status;
+bool hasExited(pid_t child, int& exitStatus) {
+  int status = 0;
   pid_t result;
   do {
     result = ::waitpid(child, &status, WNOHANG);
   } while (result < 0 && errno == EINTR);
+  if (result == child) exitStatus = exitStatusOf(status);
   return result != 0;  // reaped, or not ours to wait for any more
 }
 
@@ -120,12 +128,14 @@ int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
 // Reads the child's output until it has exited and its pipe is drained, or
 // until the deadline; true if it exited (and was reaped) in time.
 bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
-             const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel) {
+             const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel,
+             int& exitStatus) {
   const int exitFd = exitDescriptor(child);
   bool pipeOpen = true;
   bool exited = false;
+  bool reaped = false;
   for (;;) {
-    if (exitFd < 0) exited = hasExited(child);
+    if (exitFd < 0) exited = reaped = hasExited(child, exitStatus);
     if (exited) {
       // Only what is already in the pipe: a grandchild may hold it open for good.
       if (pipeOpen) readAvailable(outputFd, reader);
@@ -146,7 +156,7 @@ bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
     waitForExit(child);
     return false;
   }
-  waitForExit(child);
+  if (!reaped) exitStatus = waitForExit(child);
   return true;
 }
 
@@ -172,7 +182,7 @@ ChildRunner::~ChildRunner() = default;
 
 ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
                           Clock::time_point deadline, const OutputReader& reader,
-                          const std::atomic<bool>* cancel) const {
+                          const std::atomic<bool>* cancel, int* exitStatus) const {
   // An argument with a NUL byte cannot be passed as it stands.
   for (const std::string& argument : arguments) {
     if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
@@ -199,9 +209,11 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
   if (spawnError == 0) {
     // Our end only: the child's stays blocking, as programs expect.
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    end = collect(child, pipeFds[0], deadline, reader, cancel) ? ChildEnd::exited
-          : cancel != nullptr && cancel->load()                ? ChildEnd::cancelled
-                                                               : ChildEnd::timedOut;
+    int status = -1;
+    end = collect(child, pipeFds[0], deadline, reader, cancel, status) ? ChildEnd::exited
+          : cancel != nullptr && cancel->load()                        ? ChildEnd::cancelled
+                                                                       : ChildEnd::timedOut;
+    if (exitStatus != nullptr) *exitStatus = status;
   }
   ::close(pipeFds[0]);
   return end;

@@ -216,7 +216,7 @@ ChildRunner::~ChildRunner() = default;
 
 ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
                           Clock::time_point deadline, const OutputReader& reader,
-                          const std::atomic<bool>* cancel) const {
+                          const std::atomic<bool>* cancel, int* exitStatus) const {
   for (const std::string& argument : arguments) {
     if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
   }
@@ -246,8 +246,13 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
   const bool inJob = job.get() != nullptr && AssignProcessToJobObject(job.get(), process.hProcess);
   ResumeThread(threadHandle.get());
 
-  if (collect(processHandle.get(), readEnd.get(), deadline, reader, cancel))
+  if (collect(processHandle.get(), readEnd.get(), deadline, reader, cancel)) {
+    DWORD code = 0;
+    if (exitStatus != nullptr && GetExitCodeProcess(processHandle.get(), &code)) {
+      *exitStatus = static_cast<int>(code);
+    }
     return ChildEnd::exited;
+  }
   if (inJob) {
     TerminateJobObject(job.get(), 1);
   } else {

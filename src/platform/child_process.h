@@ -37,10 +37,11 @@ class ChildRunner {
   /// `reader` in pieces as it arrives. Returns once the child has exited and
   /// what it left in the pipe is read (a grandchild holding the pipe open is
   /// not waited for), or at `deadline`, when the child is killed and reaped;
-  /// likewise within 50 ms of `*cancel` turning true.
+  /// likewise within 50 ms of `*cancel` turning true. When it exited by
+  /// itself, `*exitStatus` (if given) gets its exit status.
   ChildEnd run(const std::string& program, const std::vector<std::string>& arguments,
                Clock::time_point deadline, const OutputReader& reader,
-               const std::atomic<bool>* cancel = nullptr) const;
+               const std::atomic<bool>* cancel = nullptr, int* exitStatus = nullptr) const;
 
  private:
   struct Environment;

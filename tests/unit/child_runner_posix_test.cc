@@ -55,6 +55,13 @@ TEST(ChildRunner, EndsAtTheDeadlineOrWhenTheChildExits) {
     return ChildRun{runner.run("no-such-program-here", {}, Clock::now() + 1s, [](auto) {}), {}, {}};
   }();
   EXPECT_EQ(missing.end, ChildEnd::notStarted);
+
+  const ChildRunner runner;
+  int status = -1;
+  EXPECT_EQ(runner.run(
+                "sh", {"-c", "exit 3"}, Clock::now() + 5s, [](auto) {}, nullptr, &status),
+            ChildEnd::exited);
+  EXPECT_EQ(status, 3);
 }
 
 // A run asked to stop ends within a moment, the child killed and reaped.

@@ -23,4 +23,7 @@ std::string dateStamp(const LocalTime& time);
 /// Reads the local wall clock now (implemented per platform).
 LocalTime localNow();
 
+/// This machine's offset from UTC at `utc` (seconds since 1970), "+08:00".
+std::string utcOffsetAt(long long utc);
+
 }  // namespace ombrilo

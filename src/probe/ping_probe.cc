@@ -2,6 +2,7 @@
 
 #include "probe/latency_search.h"
 #include "probe/ping_command.h"
+#include "probe/pinged_address.h"
 
 namespace ombrilo {
 
@@ -12,11 +13,15 @@ ProbeOutcome PingProbe::pingOnce(const std::string& targetHost,
   const std::optional<PingCommand> command = pingCommand(targetHost);
   if (!command) return {};
   LatencySearch search(readPingLatency);
-  const ChildEnd end = runner_.run(command->program, command->arguments, deadline,
-                                   [&search](std::string_view piece) { search.feed(piece); });
+  std::string head;  // where the output names the address
+  const ChildEnd end =
+      runner_.run(command->program, command->arguments, deadline, [&](std::string_view piece) {
+        search.feed(piece);
+        if (head.size() < 512) head += piece.substr(0, 512 - head.size());
+      });
   const std::optional<double> latency = search.finish();
   if (end != ChildEnd::exited || !latency) return {};
-  return {true, *latency};
+  return {true, *latency, pingedAddress(head).value_or("")};
 }
 
 ProbeOutcome outcomeFromOutput(std::string_view rawOutput) {
@@ -24,7 +29,7 @@ ProbeOutcome outcomeFromOutput(std::string_view rawOutput) {
   search.feed(rawOutput);
   const std::optional<double> latency = search.finish();
   if (!latency) return {};
-  return {true, *latency};
+  return {true, *latency, pingedAddress(rawOutput.substr(0, 512)).value_or("")};
 }
 
 }  // namespace ombrilo

@@ -10,6 +10,7 @@ namespace ombrilo {
 struct ProbeOutcome {
   bool isSuccess = false;
   double latency = 0;
+  std::string address;  // that the output named, if any
 };
 
 /// Runs the system's ping utility, once per call.

@@ -43,10 +43,13 @@ std::optional<std::string> afterMarker(std::string_view output, std::string_view
 
 }  // namespace
 
+bool isAddressLiteral(std::string_view text) { return looksLikeAddress(text); }
+
 std::optional<std::string> pingedAddress(std::string_view output) {
   if (auto address = afterMarker(output, "PING ", '(', ')')) return address;
   if (auto address = afterMarker(output, "Pinging ", '[', ']')) return address;
-  return afterMarker(output, "正在 Ping ", '[', ']');
+  // "正在 Ping host [a.b.c.d]": in GBK or decoded, " Ping " is the same bytes.
+  return afterMarker(output, " Ping ", '[', ']');
 }
 
 }  // namespace ombrilo

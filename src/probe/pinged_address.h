@@ -13,4 +13,7 @@ namespace ombrilo {
 /// if the output names none.
 std::optional<std::string> pingedAddress(std::string_view output);
 
+/// Whether `text` is written like an IPv4 or IPv6 address.
+bool isAddressLiteral(std::string_view text);
+
 }  // namespace ombrilo

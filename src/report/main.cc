@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/local_time.h"
 #include "common/text_format.h"
 #include "report/console_window.h"
 #include "report/html_page.h"
@@ -136,17 +137,6 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
   return true;
 }
 
-// The offset from UTC of this machine's local time now.
-std::string utcOffset(std::time_t now) {
-  std::tm utc = *std::gmtime(&now);
-  utc.tm_isdst = -1;  // read as local time: mktime finds out about daylight saving
-  const auto offset = static_cast<long>(std::difftime(now, std::mktime(&utc)));
-  char text[48];
-  std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
-                std::labs(offset) / 3600, std::labs(offset) / 60 % 60);
-  return text;
-}
-
 // Names from file names go to a terminal: its control characters must not.
 std::string printable(std::string_view text) {
   std::string out;
@@ -232,7 +222,7 @@ int run(const Options& options) {
   char generated[32];
   std::strftime(generated, sizeof generated, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
   report.generatedAt = generated;
-  report.utcOffset = utcOffset(now);
+  report.utcOffset = ombrilo::utcOffsetAt(now);
 
   std::string error = writeOutput(utf8Path(options.out), renderHtml(report));
   if (error.empty() && !options.json.empty()) {

@@ -18,6 +18,7 @@ void runMonitoringLoop(const MonitorWorld& world, stats& s) {
       const StampedProbe logged = stampProbe(world.localClock, 0, false);
       world.record(logged, failLine(timeOfDay(world.localClock())));
     }
+    if (world.afterProbe) world.afterProbe(outcome);
   }
 }
 

@@ -138,18 +138,19 @@ void RouteTracer::start(TraceRequest request, std::vector<TraceCommand> commands
       });
 }
 
-void RouteTracer::stop(Clock::duration patience) {
+bool RouteTracer::stop(Clock::duration patience) {
   shared_->cancel = true;
   std::unique_lock<std::mutex> guard(shared_->lock);
   const bool ended = shared_->done.wait_for(guard, patience, [this] { return !shared_->running; });
   std::thread thread = std::move(shared_->thread);
   guard.unlock();
-  if (!thread.joinable()) return;
+  if (!thread.joinable()) return true;
   if (ended) {
     thread.join();
   } else {
     thread.detach();  // it holds what it needs; the process ends without it
   }
+  return ended;
 }
 
 }  // namespace ombrilo

@@ -69,7 +69,8 @@ class RouteTracer {
   void start(TraceRequest request, std::vector<TraceCommand> commands);
   /// Ends a running trace at once, and waits up to `patience` for its block
   /// to be written; a disk that does not answer is not waited for longer.
-  void stop(Clock::duration patience);
+  /// False if the trace's thread was left running then.
+  bool stop(Clock::duration patience);
 
   static constexpr std::size_t maxOutput = 64 * 1024;
 

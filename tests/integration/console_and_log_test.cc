@@ -203,7 +203,7 @@ TEST(Log, LocalMidnightStartsANewFileWithItsOwnHeader) {
 
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(scratch->work() / "log")) {
-    files.push_back(entry.path());
+    if (entry.path().extension() == ".csv") files.push_back(entry.path());  // not route files
   }
   std::sort(files.begin(), files.end());
   ASSERT_EQ(files.size(), 2u);

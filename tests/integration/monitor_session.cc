@@ -416,6 +416,8 @@ fs::path onlyLogFile(const Scratch& scratch) {
   fs::path found;
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(scratch.work() / "log", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("ping_") || !name.ends_with(".csv")) continue;  // a route file, say
     if (!found.empty()) return {};
     found = entry.path();
   }

@@ -17,6 +17,8 @@ TEST(PingedAddress, FromEachPingsFirstLine) {
       {"\r\nPinging 198.51.100.1 with 32 bytes of data:\r\n", "198.51.100.1"},
       {"\r\n正在 Ping example.com [203.0.113.7] 具有 32 字节的数据:\r\n", "203.0.113.7"},
       {"\r\n正在 Ping 198.51.100.1 具有 32 字节的数据:\r\n", "198.51.100.1"},
+      {"\r\n\xd5\xfd\xd4\xda Ping example.com [203.0.113.7] \xbe\xdf\xd3\xd0 32:\r\n",
+       "203.0.113.7"},  // as the Chinese ping writes it, in GBK
       {"\r\nPinging fe80::1 with 32 bytes of data:\r\n", "fe80::1"},
       {"ping: example.invalid: Name or service not known\n", std::nullopt},
       {"Ping request could not find host example.invalid.\r\n", std::nullopt},

@@ -47,7 +47,9 @@ class Wine : public ::testing::Test {
   SessionOptions options(std::vector<std::string> arguments, const fs::path& searchDirectory,
                          std::vector<std::string> environment = {}) const {
     const char* prefix = std::getenv("OMBRILO_WINEPREFIX");
-    environment.insert(environment.end(), {"WINEPREFIX=" + std::string(prefix ? prefix : ""),
+    // Wine's own tracert would trace the targets for real: no route traces here.
+    environment.insert(environment.end(), {"OMBRILO_ROUTE_TRACE=off",
+                                           "WINEPREFIX=" + std::string(prefix ? prefix : ""),
                                            "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
                                            "LANG=C.UTF-8", "HOME=" + scratch.root.string()});
     if (!searchDirectory.empty()) environment.push_back("WINEPATH=" + windowsPath(searchDirectory));

@@ -131,6 +131,11 @@ std::string routeFileName(std::string_view fileNameTarget, std::string_view date
   return "route_" + std::string(fileNameTarget) + "_" + std::string(date) + ".txt";
 }
 
+std::optional<LogFileName> parseRouteFileName(std::string_view fileName) {
+  if (!fileName.starts_with("route_") || !fileName.ends_with(".txt")) return std::nullopt;
+  return parseLogFileName("ping_" + std::string(fileName.substr(6, fileName.size() - 10)) + ".csv");
+}
+
 std::string routeBlockText(const RouteBlock& block) {
   std::string text = "trace " + block.date + " " + block.time + " " + block.utcOffset +
                      (block.reason == TraceReason::outage ? " outage" : " baseline") +

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/log_format.h"
+
 namespace ombrilo {
 
 // The route file beside each day's CSV log: one block per route trace, written
@@ -22,6 +24,8 @@ namespace ombrilo {
 
 /// "route_<target part of the CSV name>_<YYYY_MM_DD>.txt".
 std::string routeFileName(std::string_view fileNameTarget, std::string_view date);
+/// What a route file's name says, as `parseLogFileName` reads a CSV's.
+std::optional<LogFileName> parseRouteFileName(std::string_view fileName);
 
 /// Why a trace ran: the path while all is well, or at the start of an outage.
 enum class TraceReason { baseline, outage };

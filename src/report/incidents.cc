@@ -1,13 +1,13 @@
 #include "report/incidents.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <queue>
 #include <tuple>
 
 #include "report/log_data.h"
+#include "report/route_hops.h"
 
 namespace ombrilo::report {
 namespace {
@@ -38,22 +38,7 @@ std::string answeredCountZh(const ProbesDuring& p) {
   return "应答 " + std::to_string(p.answered) + "/" + std::to_string(p.probes);
 }
 
-bool isOwnNetworkAddress(std::string_view target) {
-  if (const auto a = parseIpv4(target, '.')) {
-    const auto& p = *a;
-    return p[0] == 10 || (p[0] == 172 && p[1] >= 16 && p[1] <= 31) ||
-           (p[0] == 192 && p[1] == 168) || (p[0] == 169 && p[1] == 254);
-  }
-  // IPv6 link-local: fe80::/10.
-  if (target.size() >= 4 && target.find(':') != std::string_view::npos) {
-    int first = 0;
-    const std::size_t colon = target.find(':');
-    const auto [ptr, error] = std::from_chars(target.data(), target.data() + colon, first, 16);
-    return error == std::errc{} && ptr == target.data() + colon && colon <= 4 &&
-           (first & 0xFFC0) == 0xFE80;
-  }
-  return false;
-}
+bool isOwnNetworkAddress(std::string_view target) { return isPrivateAddress(target); }
 
 bool MeasuredThroughout::operator()(std::int64_t start, std::int64_t end) {
   if (a_.probes == 0 || a_.realFirst > start || a_.realLast + probeIntervalSeconds < end) {

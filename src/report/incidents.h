@@ -13,8 +13,8 @@
 namespace ombrilo::report {
 
 /// Whether a target, as shown, is an address of the user's own network side:
-/// private IPv4 (RFC 1918) or link-local (169.254.0.0/16, fe80::/10). Shared
-/// address space (100.64.0.0/10) is the carrier's NAT: the ISP's side.
+/// private (RFC 1918, fc00::/7) or link-local (169.254.0.0/16, fe80::/10).
+/// Shared address space (100.64.0.0/10) is the carrier's NAT: the ISP's side.
 bool isOwnNetworkAddress(std::string_view target);
 
 /// How a series that was not down answered during an incident.

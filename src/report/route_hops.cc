@@ -93,4 +93,54 @@ std::vector<RouteHop> parseRouteHops(std::string_view output) {
   return hops;
 }
 
+bool isPrivateAddress(std::string_view address) {
+  if (const auto a = parseIpv4(address, '.')) {
+    const auto& p = *a;
+    return p[0] == 10 || (p[0] == 172 && p[1] >= 16 && p[1] <= 31) ||
+           (p[0] == 192 && p[1] == 168) || (p[0] == 169 && p[1] == 254);
+  }
+  if (!isIpv6(address) || address.size() < 4) return false;
+  int first = 0;
+  const std::size_t colon = address.find(':');
+  const auto [end, error] = std::from_chars(address.data(), address.data() + colon, first, 16);
+  // fe80::/10 link-local, fc00::/7 unique local.
+  return error == std::errc{} && end == address.data() + colon && colon <= 4 &&
+         ((first & 0xFFC0) == 0xFE80 || (first & 0xFE00) == 0xFC00);
+}
+
+RouteSummary summarizeRoute(const std::vector<RouteHop>& hops, std::string_view tracedAddress) {
+  RouteSummary s;
+  for (const RouteHop& hop : hops) {
+    if (!hop.answered()) {
+      if (s.firstSilentHop == 0) s.firstSilentHop = hop.number;
+      continue;
+    }
+    s.lastHop = hop.number;
+    s.lastAddress = hop.addresses.front();
+    if (hop.reached ||
+        std::find(hop.addresses.begin(), hop.addresses.end(), tracedAddress) != hop.addresses.end())
+      s.reachedTarget = true;
+  }
+  const std::string hop = std::to_string(s.lastHop);
+  if (s.reachedTarget) {
+    s.english = "the route reached the target's address";
+    s.chinese = "路由到达了目标地址";
+  } else if (s.lastHop == 0) {
+    s.english =
+        "not even the first hop (normally your router) answered: the fault was most likely on your "
+        "side: Wi-Fi, cable or router";
+    s.chinese = "连第一跳（通常是你的路由器）都没有应答：故障很可能在你这一侧：Wi-Fi、网线或路由器";
+  } else if (isPrivateAddress(s.lastAddress)) {
+    s.english = "your own network answered (hop " + hop + ", " + s.lastAddress +
+                ") and nothing beyond it did: the break was past your router";
+    s.chinese = "你自己的网络有应答（第 " + hop + " 跳，" + s.lastAddress +
+                "），其后都没有应答：中断发生在路由器之外";
+  } else {
+    s.english = "the path reached hop " + hop + " (" + s.lastAddress +
+                ") and no further: the break lay beyond it";
+    s.chinese = "路由到达第 " + hop + " 跳（" + s.lastAddress + "）后再无应答：中断发生在其之后";
+  }
+  return s;
+}
+
 }  // namespace ombrilo::report

@@ -59,5 +59,36 @@ TEST(RouteHops, EachTracersOutput) {
   for (const Case& c : cases) EXPECT_EQ(parseRouteHops(c.output), c.hops) << c.name;
 }
 
+// The verdicts never go beyond what the trace shows: a silent hop followed by
+// answering ones is no break, and 100.64.0.0/10 is the ISP's side.
+TEST(RouteHops, SummariesSayOnlyWhatTheTraceShows) {
+  struct Case {
+    std::vector<RouteHop> hops;
+    int lastHop;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{hop(1, {}), hop(2, {})}, 0, "not even the first hop"},
+      {{hop(1, {"192.168.1.1"}), hop(2, {}), hop(3, {})}, 1, "your own network answered (hop 1"},
+      {{hop(1, {"192.168.1.1"}), hop(2, {"100.64.0.1"}), hop(3, {})},
+       2,
+       "the path reached hop 2 (100.64.0.1) and no further"},
+      {{hop(1, {}), hop(2, {"198.51.100.9"}), hop(3, {})}, 2, "the path reached hop 2"},
+      {{hop(1, {"192.168.1.1"}), hop(2, {}), hop(3, {"203.0.113.7"})},
+       3,
+       "the route reached the target's address"},
+  };
+  for (const Case& c : cases) {
+    const RouteSummary summary = summarizeRoute(c.hops, "203.0.113.7");
+    EXPECT_EQ(summary.lastHop, c.lastHop) << c.says;
+    EXPECT_NE(summary.english.find(c.says), std::string::npos) << summary.english;
+    EXPECT_FALSE(summary.chinese.empty());
+  }
+  EXPECT_TRUE(isPrivateAddress("172.16.0.1"));
+  EXPECT_TRUE(isPrivateAddress("fe80::1"));
+  EXPECT_FALSE(isPrivateAddress("100.64.0.1"));
+  EXPECT_FALSE(isPrivateAddress("2001:db8::1"));
+}
+
 }  // namespace
 }  // namespace ombrilo::report

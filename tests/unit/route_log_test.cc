@@ -69,6 +69,11 @@ TEST(RouteLog, ACutShortBlockAndStrayLinesAreToldApart) {
 
 TEST(RouteLog, FileNameSitsBesideTheCsv) {
   EXPECT_EQ(routeFileName("192_168_1_1", "2026_12_14"), "route_192_168_1_1_2026_12_14.txt");
+  EXPECT_EQ(parseRouteFileName("route_192_168_1_1_2026_12_14.txt"),
+            (LogFileName{"192_168_1_1", dayNumber(2026, 12, 14)}));
+  for (const char* other :
+       {"ping_192_168_1_1_2026_12_14.csv", "route_x_2026_02_30.txt", "route_.txt"})
+    EXPECT_FALSE(parseRouteFileName(other)) << other;
 }
 
 }  // namespace

@@ -171,6 +171,10 @@ Headline headline(const Report& report) {
     }
     unstable = ownNetworkLosses(incident, series);  // incidents never overlap: one holds it
   }
+  RouteFinding route;
+  for (const TargetData& data : report.targets) {
+    if (&data.analysis == longestOf) route = routeFinding(data, longest->start, longest->end);
+  }
   h.english += " " + std::to_string(outages) + (outages == 1 ? " outage" : " outages") + " of " +
                roundedDuration(shortest) + " or more; the longest, " +
                roundedDuration(longest->duration()) + " of " + isolated(longestOf->name) + ", on " +
@@ -179,7 +183,7 @@ Headline headline(const Report& report) {
                (unstable.english.empty()
                     ? ""
                     : "; meanwhile " + unstable.english + ": your own network was unstable too") +
-               ".";
+               (route.trace == nullptr ? "" : "; " + route.english) + ".";
   h.chinese +=
       std::to_string(outages) + " 次 " + roundedDurationZh(shortest) +
       " 及以上的中断；最长一次为 " + isolated(longestOf->name) + " 的 " +
@@ -188,7 +192,7 @@ Headline headline(const Report& report) {
       (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") +
       (unstable.chinese.empty() ? ""
                                 : "；期间 " + unstable.chinese + "：用户自己的网络同样不稳定") +
-      "。";
+      (route.trace == nullptr ? "" : "；" + route.chinese) + "。";
   return h;
 }
 

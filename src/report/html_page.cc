@@ -33,11 +33,12 @@ svg{display:block;background:#fff;border:1px solid #d5dae1;border-radius:4px;max
 svg text{font:11px system-ui,sans-serif;fill:#5b6472}svg text.caption{font-weight:600;fill:#1d2430}
 .legend span{display:inline-block;width:12px;height:12px;vertical-align:-2px;margin:0 4px 0 12px}
 .chart{break-inside:avoid;overflow-x:auto}.charts{overflow-x:auto}
+pre{white-space:pre-wrap;overflow-wrap:anywhere;font-size:12px;margin:4px 0}.print-only{display:none}
 @media (max-width:600px){main{padding:10px}h1{font-size:20px}.chart svg,.charts svg{max-width:none}}
 @media print{
 @page{size:A4;margin:16mm 10mm 14mm;@bottom-right{content:"Page " counter(page) " / " counter(pages);font:8pt system-ui,sans-serif;color:#5b6472}}
 body{background:#fff;font-size:9pt}main{max-width:none;padding:0}
-.no-print,.detail,.repeat{display:none}
+.no-print,.detail,.repeat,details{display:none}.print-only{display:block}
 h2{break-after:avoid;margin-top:14px}h3{break-after:avoid}
 svg,.figures,.figure,.chart,tr,.headline{break-inside:avoid}
 thead{display:table-header-group}
@@ -363,16 +364,60 @@ std::string incidentSection(const Report& report) {
       "address is on the user's own network side. / 重叠的中断合并为一个事件；私有地址属于用户"
       "自己的网络侧。</p><div class=\"scroll\"><table><thead><tr><th>Start<br>开始</th><th>End<br>"
       "结束</th><th>Duration<br>时长</th><th>Down<br>中断的目标</th><th>Answered meanwhile<br>"
-      "期间应答的目标</th><th>What the targets show<br>结论</th></tr></thead><tbody>";
+      "期间应答的目标</th><th>What the targets show<br>结论</th><th>Route<br>路由</th></tr></thead>"
+      "<tbody>";
+  bool anyRoute = false;
+  // The route traces of the targets down, each with its raw output folded away.
+  const auto routeCell = [&](const Incident& incident) {
+    std::string cell;
+    for (const std::size_t down : incident.down) {
+      const RouteFinding finding = routeFinding(report.targets[down], incident.start, incident.end);
+      if (finding.trace == nullptr) continue;
+      anyRoute = true;
+      cell += (cell.empty() ? "" : "<br>") + escapeHtml(names[down]) + ": " +
+              escapeHtml(finding.english) + " / " + escapeHtml(finding.chinese) +
+              "<details><summary>trace / 跟踪记录</summary><pre>" +
+              escapeHtml(finding.trace->block.command) + "\n" +
+              escapeHtml(finding.trace->block.output) + "</pre></details>";
+    }
+    return cell.empty() ? std::string("–") : cell;
+  };
   for (const std::size_t i : order) {
     const Incident incident = incidents[i];
     html += "<tr><td>" + localTimestamp(incident.start) + "</td><td>" +
             localTimestamp(incident.end) + "</td><td>" + durationText(incident.duration()) +
             "</td><td class=\"wrap\">" + list(incident.down) + "</td><td class=\"wrap\">" +
             list(incident.answering) + partlyList(incident.partly) + "</td><td class=\"wrap\">" +
-            escapeHtml(incidentVerdict(incident, series)) + "</td></tr>";
+            escapeHtml(incidentVerdict(incident, series)) + "</td><td class=\"wrap\">" +
+            routeCell(incident) + "</td></tr>";
   }
   html += "</tbody></table></div>";
+  // In print, where folds stay shut, the longest incident's trace in full:
+  // the evidence an ISP asks for.
+  if (!order.empty()) {
+    const std::size_t longest =
+        *std::max_element(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+          return incidents[x].duration() < incidents[y].duration();
+        });
+    const Incident incident = incidents[longest];
+    for (const std::size_t down : incident.down) {
+      const RouteFinding finding = routeFinding(report.targets[down], incident.start, incident.end);
+      if (finding.trace == nullptr) continue;
+      html +=
+          "<div class=\"print-only\"><h3>Route trace in the longest incident / 最长中断期间的"
+          "路由跟踪: " +
+          escapeHtml(names[down]) + ", " + localTimestamp(finding.trace->time) + "</h3><pre>" +
+          escapeHtml(finding.trace->block.command) + "\n" +
+          escapeHtml(finding.trace->block.output) + "</pre></div>";
+      break;
+    }
+  }
+  if (anyRoute) {
+    html +=
+        "<p class=\"note\">A route trace shows the outgoing path at one moment; the way back can "
+        "differ, and a silent hop followed by answering ones is no break. / 路由跟踪只反映某一时刻"
+        "的去程路径；回程可能不同，沉默的一跳之后若仍有应答则不是中断。</p>";
+  }
   if (!report.incidentViews.empty()) {
     html +=
         "<h3>Incidents of a minute or more, all targets from an hour before to an hour after / "

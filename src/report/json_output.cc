@@ -145,6 +145,36 @@ std::string daysArray(const std::vector<DayFigures>& days) {
   return out + "]";
 }
 
+std::string routeTracesArray(const std::vector<RouteTrace>& traces) {
+  static constexpr const char* ends[] = {"finished", "cut at 60 s", "cut at stop", "not started",
+                                         "unknown"};
+  std::string out = "[";
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    const RouteTrace& t = traces[i];
+    std::string hops = "[";
+    for (std::size_t h = 0; h < t.hops.size(); ++h) {
+      std::string addresses = "[";
+      for (std::size_t a = 0; a < t.hops[h].addresses.size(); ++a)
+        addresses += (a ? ", " : "") + quote(t.hops[h].addresses[a]);
+      hops += std::string(h ? ", " : "") + "{\"hop\": " + std::to_string(t.hops[h].number) +
+              ", \"addresses\": " + addresses + "]" +
+              ", \"unreachable\": " + (t.hops[h].unreachable ? "true" : "false") +
+              ", \"reached\": " + (t.hops[h].reached ? "true" : "false") + "}";
+    }
+    out += (i ? ",\n        " : "\n        ");
+    out += "{\"time\": " + quote(localTimestamp(t.time)) +
+           ", \"utcOffset\": " + quote(t.block.utcOffset) +
+           ", \"reason\": " + quote(t.block.reason == TraceReason::outage ? "outage" : "baseline") +
+           ", \"address\": " + quote(t.block.address) + ", \"command\": " + quote(t.block.command) +
+           ", \"end\": " + quote(ends[static_cast<std::size_t>(t.block.end)]) +
+           ", \"hops\": " + hops + "]" +
+           ", \"lastAnsweringHop\": " + std::to_string(t.summary.lastHop) +
+           ", \"reachedTarget\": " + (t.summary.reachedTarget ? "true" : "false") +
+           ", \"shows\": " + quote(t.summary.english) + "}";
+  }
+  return out + "]";
+}
+
 std::string stringList(const std::vector<std::string>& list) {
   std::string text = "[";
   for (std::size_t i = 0; i < list.size(); ++i) text += (i ? ", " : "") + quote(list[i]);
@@ -201,6 +231,7 @@ void writeJson(const Report& report, const TextSink& put) {
         ",\n      \"scatteredRuns\": " + std::to_string(a.scatteredRuns) +
         ",\n      \"label\": " + (labelOf(report, data) ? quote(*labelOf(report, data)) : "null") +
         ",\n      \"ownNetworkSide\": " + (isOwnNetworkAddress(a.target) ? "true" : "false") +
+        ",\n      \"routeTraces\": " + routeTracesArray(data.routeTraces) +
         ",\n      \"days\": " + daysArray(a.days) + ",\n      \"hours\": " + hoursArray(a.hours) +
         "\n    }";
   }

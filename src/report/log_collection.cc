@@ -12,8 +12,10 @@
 #include <thread>
 #include <tuple>
 
+#include "records/route_log.h"
 #include "report/incidents.h"
 #include "report/output_file.h"
+#include "report/route_hops.h"
 
 namespace ombrilo::report {
 namespace {
@@ -48,7 +50,8 @@ std::optional<std::string> notALog(const LogFileName& name, const fs::file_statu
   return std::nullopt;
 }
 
-std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection& collection) {
+std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection& collection,
+                               std::vector<LogFile>& routeFiles) {
   std::vector<LogFile> files;
   for (const std::string& text : paths) {
     const fs::path path = utf8Path(text);
@@ -64,8 +67,12 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
         const fs::file_status entryStatus = entries->status(entryError);
         const auto name = parseLogFileName(utf8Text(entries->path().filename()));
         const auto why = name ? notALog(*name, entryStatus) : std::nullopt;
+        const auto route =
+            name ? std::nullopt : parseRouteFileName(utf8Text(entries->path().filename()));
         if (name && !why) {
           addFile(entries->path(), *name, files);
+        } else if (route && fs::is_regular_file(entryStatus) && !route->target.empty()) {
+          addFile(entries->path(), *route, routeFiles);
         } else if (name) {
           // A FIFO named like a log would hang the reading; it is named instead.
           collection.notLogFiles.push_back(utf8Text(entries->path()) + " (" + *why + ")");
@@ -96,6 +103,7 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
                   [](const LogFile& a, const LogFile& b) { return a.canonical == b.canonical; }),
       files.end());
   for (const LogFile& file : files) collection.inputFiles.push_back(file.canonical);
+  for (const LogFile& file : routeFiles) collection.inputFiles.push_back(file.canonical);
   return files;
 }
 
@@ -438,9 +446,71 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
 
 }  // namespace
 
+// The route traces of each series in the window, from the route files of its
+// target in its folder (or in any, when the target is one series); of copies
+// of one file, the longest is read. A file holding lines that are no trace is
+// named like other files that are no log.
+void readRouteTraces(const std::vector<Series>& series, const std::vector<LogFile>& routeFiles,
+                     Collection& collection) {
+  constexpr std::uintmax_t maxRead = 16 << 20;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    std::map<std::string, const LogFile*> longest;  // by file name
+    for (const LogFile& file : routeFiles) {
+      if (file.name.target != series[i].nameTarget) continue;
+      if (!series[i].folder.empty() &&
+          utf8Text(file.path.parent_path().generic_u8string()) != series[i].folder) {
+        continue;
+      }
+      const LogFile*& kept = longest[utf8Text(file.path.filename())];
+      if (kept == nullptr || file.size > kept->size) kept = &file;
+    }
+    std::vector<RouteTrace>& traces = collection.targets[i].routeTraces;
+    for (const auto& [name, file] : longest) {
+      if (file->name.day * 86400 >= collection.windowEnd ||
+          (file->name.day + 1) * 86400 <= collection.windowStart) {
+        continue;
+      }
+      std::FILE* stream = openFile(file->path, "rb");
+      if (stream == nullptr) {
+        collection.problems.push_back(utf8Text(file->path) + ": " + std::strerror(errno));
+        continue;
+      }
+      std::string text(static_cast<std::size_t>(std::min(file->size, maxRead)), '\0');
+      text.resize(std::fread(text.data(), 1, text.size(), stream));
+      std::fclose(stream);
+      std::size_t unread = 0;
+      for (RouteBlock& block : parseRouteFile(text, unread)) {
+        const auto day = parseIsoDate(block.date);
+        const auto time = parseCsvLine(block.time + ",0.00");
+        if (!day || !time) {
+          ++unread;
+          continue;
+        }
+        const std::int64_t at = *day * 86400 + time->secondOfDay;
+        if (at < collection.windowStart || at >= collection.windowEnd) continue;
+        if (traces.size() >= TargetData::maxRouteTraces) break;
+        RouteTrace trace;
+        trace.time = at;
+        trace.hops = parseRouteHops(block.output);
+        trace.summary = summarizeRoute(trace.hops, block.address);
+        if (block.output.size() > RouteTrace::maxOutput) block.output.resize(RouteTrace::maxOutput);
+        trace.block = std::move(block);
+        traces.push_back(std::move(trace));
+      }
+      if (unread > 0) {
+        collection.notLogFiles.push_back(utf8Text(file->path) + " (" + std::to_string(unread) +
+                                         " line(s) that are no route trace)");
+      }
+    }
+    std::stable_sort(traces.begin(), traces.end(),
+                     [](const RouteTrace& a, const RouteTrace& b) { return a.time < b.time; });
+  }
+}
+
 Collection collect(const CollectOptions& options, const Progress& progress) {
   Collection collection;
-  std::vector<LogFile> files = findFiles(options.paths, collection);
+  std::vector<LogFile> routeFiles;
+  std::vector<LogFile> files = findFiles(options.paths, collection, routeFiles);
   std::vector<Series> series = formSeries(files, collection);
   setAsideFarDated(options, series, collection);
   chooseWindow(options, series, collection);
@@ -486,6 +556,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   }
   std::vector<const TargetAnalysis*> analyses;
   for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
+  readRouteTraces(series, routeFiles, collection);
   collection.incidents = mergeIncidents(analyses);
   readIncidents(series, options.zone, collection);
   for (TargetData& data : collection.targets) data.analysis.scatteredLossTimes = {};

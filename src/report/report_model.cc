@@ -38,4 +38,33 @@ std::string durationText(std::int64_t seconds) {
   return text;
 }
 
+RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64_t end) {
+  RouteFinding finding;
+  const RouteTrace* baseline = nullptr;
+  for (const RouteTrace& trace : data.routeTraces) {
+    if (trace.block.reason == TraceReason::baseline && trace.time < start &&
+        dayOf(trace.time) == dayOf(start)) {
+      baseline = &trace;
+    }
+    if (trace.block.reason != TraceReason::outage || trace.time < start || trace.time > end ||
+        finding.trace != nullptr) {
+      continue;
+    }
+    finding.trace = &trace;
+    const std::string into = durationText(trace.time - start);
+    finding.english = "a route trace " + into + " into it: " + trace.summary.english;
+    finding.chinese = "中断开始 " + into + " 后的路由跟踪：" + trace.summary.chinese;
+  }
+  if (finding.trace != nullptr && baseline != nullptr && baseline->summary.lastHop > 0) {
+    const RouteSummary& normal = baseline->summary;
+    const std::string hops = std::to_string(normal.lastHop);
+    finding.english +=
+        normal.reachedTarget
+            ? "; earlier that day the route reached " + normal.lastAddress + " in " + hops + " hops"
+            : "; earlier that day the route reached hop " + hops + " (" + normal.lastAddress + ")";
+    finding.chinese += "；当天早些时候路由经 " + hops + " 跳到达 " + normal.lastAddress;
+  }
+  return finding;
+}
+
 }  // namespace ombrilo::report

@@ -4,12 +4,33 @@
 #include <string>
 #include <vector>
 
+#include "records/route_log.h"
 #include "report/analysis.h"
 #include "report/incidents.h"
 #include "report/log_data.h"
+#include "report/route_hops.h"
 #include "report/timeline.h"
 
 namespace ombrilo::report {
+
+/// One route trace from the route files beside the logs.
+struct RouteTrace {
+  std::int64_t time = 0;  // local, as logged
+  RouteBlock block;       // its output cut to `maxOutput`
+  std::vector<RouteHop> hops;
+  RouteSummary summary;
+  static constexpr std::size_t maxOutput = 16 * 1024;
+};
+
+/// What the route traces of a series say about [start, end): the outage
+/// traces that began in it and the latest baseline before it that day, in
+/// words (English, Chinese); empty without an outage trace.
+struct RouteFinding {
+  std::string english, chinese;
+  const RouteTrace* trace = nullptr;  // the first outage trace
+};
+struct TargetData;
+RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64_t end);
 
 /// One series: a target's probes, or, when machines watched the same target
 /// and their logs were brought together, one machine's (named by its folder).
@@ -22,6 +43,8 @@ struct TargetData {
   std::size_t clockStepCount = 0;
   TargetAnalysis analysis;
   std::vector<TimelineColumn> timeline;  // one per pixel column of the window
+  std::vector<RouteTrace> routeTraces;   // in the window, in time order (at most maxRouteTraces)
+  static constexpr std::size_t maxRouteTraces = 2000;
 };
 
 /// All targets around one incident, from an hour before it to an hour after.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "report/headline.h"
 #include "report/html_page.h"
 #include "report/json_output.h"
 #include "report/log_collection.h"
@@ -396,6 +397,56 @@ TEST_F(ReportInputs, UnreadablePathsAreNamedWithTheReason) {
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("missing: No such file or directory"), std::string::npos);
   EXPECT_NE(problems[1].find("loop: Too many levels of symbolic links"), std::string::npos);
+}
+
+// Route traces beside the logs: the outage trace that began in the outage
+// says where the path broke, with the day's baseline for the normal path; the
+// incident table, the headline and the JSON give it.
+TEST_F(ReportInputs, RouteTracesSayWhereThePathBroke) {
+  // 10:00:00 answered for a minute, then 20 lost probes from 10:01:00.
+  write("log/ping_203_0_113_7_2026_12_14.csv", lines(10 * 3600, 20) +
+                                                   lines(10 * 3600 + 60, 20, "-1.00").substr(21) +
+                                                   lines(10 * 3600 + 120, 20).substr(21));
+  const auto block = [](const char* time, TraceReason reason, const char* output) {
+    RouteBlock b{"2026-12-14",
+                 time,
+                 "+08:00",
+                 reason,
+                 "203.0.113.7",
+                 "203.0.113.7",
+                 "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
+                 output,
+                 "10:01:10",
+                 TraceEnd::finished,
+                 0,
+                 ""};
+    return routeBlockText(b);
+  };
+  write("log/route_203_0_113_7_2026_12_14.txt",
+        block("10:00:00", TraceReason::baseline,
+              " 1  192.168.1.1  1 ms\n 2  100.64.0.1  5 ms\n 3  203.0.113.7  9 ms\n") +
+            block("10:01:03", TraceReason::outage,
+                  " 1  192.168.1.1  1 ms\n 2  100.64.0.1  5 ms\n 3  *\n") +
+            "stray line\n");
+  const Report report = read({"log"});
+  ASSERT_EQ(report.targets.size(), 1u);
+  ASSERT_EQ(report.targets[0].routeTraces.size(), 2u);
+  const auto& outage = report.targets[0].analysis.outages[0];
+  const RouteFinding finding = routeFinding(report.targets[0], outage.start, outage.end);
+  ASSERT_NE(finding.trace, nullptr);
+  EXPECT_EQ(finding.english,
+            "a route trace 3 s into it: the path reached hop 2 (100.64.0.1) and no further: the "
+            "break lay beyond it; earlier that day the route reached 203.0.113.7 in 3 hops");
+  EXPECT_EQ(report.notLogFiles,
+            std::vector<std::string>{
+                "route_203_0_113_7_2026_12_14.txt (1 line(s) that are no route trace)"});
+  EXPECT_NE(headline(report).english.find("; a route trace 3 s into it: the path reached hop 2"),
+            std::string::npos)
+      << headline(report).english;
+  const std::string html = renderHtml(report);
+  EXPECT_NE(html.find("the path reached hop 2 (100.64.0.1)"), std::string::npos);
+  EXPECT_NE(html.find("<details><summary>trace"), std::string::npos);
+  EXPECT_NE(renderJson(report).find("\"lastAnsweringHop\": 2"), std::string::npos);
 }
 
 }  // namespace

@@ -45,11 +45,13 @@ class Wine : public ::testing::Test {
 
   // ombrilo.exe with `arguments`; `searchDirectory` goes first on Wine's PATH.
   SessionOptions options(std::vector<std::string> arguments, const fs::path& searchDirectory,
-                         std::vector<std::string> environment = {}) const {
+                         std::vector<std::string> environment = {},
+                         bool routeTraces = false) const {
     const char* prefix = std::getenv("OMBRILO_WINEPREFIX");
-    // Wine's own tracert would trace the targets for real: no route traces here.
-    environment.insert(environment.end(), {"OMBRILO_ROUTE_TRACE=off",
-                                           "WINEPREFIX=" + std::string(prefix ? prefix : ""),
+    // Wine's own tracert would trace the targets for real: route traces only
+    // where a fake tracert.exe comes first.
+    if (!routeTraces) environment.push_back("OMBRILO_ROUTE_TRACE=off");
+    environment.insert(environment.end(), {"WINEPREFIX=" + std::string(prefix ? prefix : ""),
                                            "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
                                            "LANG=C.UTF-8", "HOME=" + scratch.root.string()});
     if (!searchDirectory.empty()) environment.push_back("WINEPATH=" + windowsPath(searchDirectory));
@@ -200,6 +202,49 @@ TEST_F(Wine, ThePackageWorksFromAFolderWithChineseAndASpace) {
   const auto page = readFile(folder / "ombrilo-report.html");
   ASSERT_TRUE(page);
   EXPECT_NE(page->find("127.0.0.1"), std::string::npos);
+}
+
+// tracert writes in the console code page: a fake one prints Chinese GBK
+// output (the fake ping prints it too, so every probe fails and the second
+// loss starts an outage trace). The route file holds it in UTF-8, and the
+// report reads its hops.
+TEST_F(Wine, AChineseTraceIsWrittenInUtf8AndTheReportReadsIt) {
+  fs::copy_file(FAKE_PING_EXE, scratch.bin() / "tracert.exe");
+  const auto output = scratch.writeFile(
+      "tracert",
+      "\r\n\xcd\xa8\xb9\xfd\xd7\xee\xb6\xe0 15 \xb8\xf6\xd4\xbe\xb5\xe3\xb8\xfa\xd7\xd9"
+      "\xb5\xbd 127.0.0.1 \xb5\xc4\xc2\xb7\xd3\xc9\r\n\r\n"
+      "  1    <1 \xba\xc1\xc3\xeb   <1 \xba\xc1\xc3\xeb   <1 \xba\xc1\xc3\xeb 127.0.0.1\r\n"
+      "  2     *        *        *     \xc7\xeb\xc7\xf3\xb3\xac\xca\xb1\xa1\xa3\r\n\r\n"
+      "\xb8\xfa\xd7\xd9\xcd\xea\xb3\xc9\xa1\xa3\r\n");
+  {
+    MonitorSession session(scratch, options({"127.0.0.1"}, scratch.bin(),
+                                            {"FAKE_PING_REPLY=" + output.string()}, true));
+    ASSERT_TRUE(session.waitFor("FAIL", 3, 60s)) << session.output();
+    session.signal(SIGINT);
+    ASSERT_TRUE(session.waitForReport());
+  }
+  std::optional<std::string> routeFile;
+  for (const auto& entry : fs::directory_iterator(scratch.work() / "log")) {
+    if (entry.path().filename().string().starts_with("route_127_0_0_1_"))
+      routeFile = readFile(entry.path());
+  }
+  ASSERT_TRUE(routeFile);
+  EXPECT_NE(routeFile->find("outage target=\"127.0.0.1\" address=\"127.0.0.1\" command=\"tracert "
+                            "-d -h 15 -w 500 -4 127.0.0.1\"\n"),
+            std::string::npos)
+      << *routeFile;
+  EXPECT_NE(routeFile->find("|   2     *        *        *     请求超时。\n"), std::string::npos)
+      << *routeFile;
+  EXPECT_EQ(routeFile->find('\r'), std::string::npos);
+
+  SessionOptions report = options({"--json", "figures.json"}, {});
+  report.arguments.front() = OMBRILO_REPORT_EXE;
+  MonitorSession reading(scratch, report);
+  EXPECT_TRUE(exitedWithZero(reading.waitForExit(60s))) << reading.output() << reading.errors();
+  const auto json = readFile(scratch.work() / "figures.json");
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->find("\"lastAnsweringHop\": 1"), std::string::npos) << *json;
 }
 
 // Windows sends log-off and shutdown events only to the console handlers of

@@ -519,10 +519,16 @@ std::string renderHtml(const Report& report) {
                 ", without daylight saving (as stated when the report was made). / "
                 "时长按固定时区 UTC" +
                 escapeHtml(report.monitorUtcOffset) + "（无夏令时）计算。";
+  std::string logged;
+  for (const std::string& o : report.loggedUtcOffsets) logged += (logged.empty() ? "" : ", ") + o;
+  if (!logged.empty()) {
+    logged = " Its route files record its offset from UTC as " + escapeHtml(logged) +
+             ". / 路由跟踪记录的监控计算机时区：UTC" + escapeHtml(logged) + "。";
+  }
   html +=
       "<p class=\"note\">All times are the local time of the monitoring machine, as its CSV "
       "logs hold them. / 所有时间均为监控计算机的本地时间。 " +
-      offset + " Report made " + escapeHtml(report.generatedAt) + ".</p>";
+      offset + logged + " Report made " + escapeHtml(report.generatedAt) + ".</p>";
   const Headline facts = headline(report);
   html += "<div class=\"headline\"><p>" + escapeHtml(facts.english) + "</p><p>" +
           escapeHtml(facts.chinese) + "</p></div>";

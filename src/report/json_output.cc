@@ -200,6 +200,7 @@ void writeJson(const Report& report, const TextSink& put) {
          ",\n  \"dataEnd\": " +
          (report.dataStart < report.dataEnd ? quote(localTimestamp(report.dataEnd)) : "null") +
          ",\n  \"farDatedFilesLeftOut\": " + stringList(report.farDatedFiles) +
+         ",\n  \"utcOffsetsInRouteFiles\": " + stringList(report.loggedUtcOffsets) +
          ",\n  \"monitoringMachineUtcOffset\": " +
          (report.monitorUtcOffset.empty() ? "null" : quote(report.monitorUtcOffset)) +
          ",\n  \"minOutageProbes\": " + std::to_string(report.minOutage) +

@@ -446,6 +446,23 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
 
 }  // namespace
 
+// The host in a target as typed: without a scheme, a path or surrounding spaces.
+std::string hostOfTypedTarget(std::string_view typed) {
+  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  if (const std::size_t scheme = typed.find("://"); scheme != std::string_view::npos)
+    typed.remove_prefix(scheme + 3);
+  return std::string(typed.substr(0, typed.find('/')));
+}
+
+// Whether the log files of `host` are named with `nameTarget`, on either platform.
+bool namesTheSameTarget(const std::string& host, const std::string& nameTarget) {
+  const std::string date = "1970_01_01";
+  const std::string expected = "ping_" + nameTarget + "_" + date + ".csv";
+  return !host.empty() &&
+         (logFileName(host, date, false) == expected || logFileName(host, date, true) == expected);
+}
+
 // The route traces of each series in the window, from the route files of its
 // target in its folder (or in any, when the target is one series); of copies
 // of one file, the longest is read. A file holding lines that are no trace is
@@ -504,6 +521,18 @@ void readRouteTraces(const std::vector<Series>& series, const std::vector<LogFil
     }
     std::stable_sort(traces.begin(), traces.end(),
                      [](const RouteTrace& a, const RouteTrace& b) { return a.time < b.time; });
+    for (const RouteTrace& trace : traces) {
+      std::vector<std::string>& offsets = collection.loggedUtcOffsets;
+      if (std::find(offsets.begin(), offsets.end(), trace.block.utcOffset) == offsets.end())
+        offsets.push_back(trace.block.utcOffset);
+      // A host name's own spelling: "www.example.com", not "www_example_com".
+      const std::string spelling = hostOfTypedTarget(trace.block.target);
+      TargetAnalysis& a = collection.targets[i].analysis;
+      if (a.target != spelling && namesTheSameTarget(spelling, series[i].nameTarget)) {
+        a.name.replace(0, a.target.size(), spelling);
+        a.target = spelling;
+      }
+    }
   }
 }
 

@@ -68,6 +68,8 @@ struct LogContents {
   std::vector<IncidentView> incidentViews;  // the longest incidents of a minute or more
   std::size_t copiesSetAside = 0;           // files that were copies of others, read once
   std::vector<std::string> notLogFiles;     // files in the folders read that are no log files
+  std::vector<std::string>
+      loggedUtcOffsets;  // the monitoring machine's, as its route files record them
 };
 
 /// Everything one page shows: the logs' contents and how they were asked for.

@@ -447,6 +447,30 @@ TEST_F(ReportInputs, RouteTracesSayWhereThePathBroke) {
   EXPECT_NE(html.find("the path reached hop 2 (100.64.0.1)"), std::string::npos);
   EXPECT_NE(html.find("<details><summary>trace"), std::string::npos);
   EXPECT_NE(renderJson(report).find("\"lastAnsweringHop\": 2"), std::string::npos);
+  EXPECT_EQ(report.loggedUtcOffsets, std::vector<std::string>{"+08:00"});
+  EXPECT_NE(html.find("Its route files record its offset from UTC as +08:00"), std::string::npos);
+}
+
+// A host name target is shown as it was typed where a route file names it.
+TEST_F(ReportInputs, RouteFilesGiveAHostNameItsOwnSpelling) {
+  write("log/ping_www_example_com_2026_12_14.csv", lines(10 * 3600, 5));
+  RouteBlock b{"2026-12-14",
+               "10:00:03",
+               "+08:00",
+               TraceReason::baseline,
+               "https://www.example.com/status",
+               "203.0.113.7",
+               "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
+               " 1  203.0.113.7  1 ms\n",
+               "10:00:04",
+               TraceEnd::finished,
+               0,
+               ""};
+  write("log/route_www_example_com_2026_12_14.txt", routeBlockText(b));
+  const Report report = read({"log"});
+  ASSERT_EQ(report.targets.size(), 1u);
+  EXPECT_EQ(report.targets[0].analysis.target, "www.example.com");
+  EXPECT_EQ(report.targets[0].analysis.name, "www.example.com");
 }
 
 }  // namespace

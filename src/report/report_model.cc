@@ -52,8 +52,21 @@ RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64
     }
     finding.trace = &trace;
     const std::string into = durationText(trace.time - start);
-    finding.english = "a route trace " + into + " into it: " + trace.summary.english;
-    finding.chinese = "中断开始 " + into + " 后的路由跟踪：" + trace.summary.chinese;
+    // The hops that answered, those of the user's own side marked, and the
+    // first that did not.
+    std::string answered;
+    for (const RouteHop& hop : trace.hops) {
+      if (!hop.answered()) continue;
+      answered += (answered.empty() ? "" : ", ") + std::to_string(hop.number) + " " +
+                  hop.addresses.front() + (isPrivateAddress(hop.addresses.front()) ? " (own)" : "");
+    }
+    const std::string hops =
+        (answered.empty() ? "" : " (hops that answered: " + answered + ")") +
+        (trace.summary.firstSilentHop > 0 && !trace.summary.reachedTarget
+             ? " (first silent hop: " + std::to_string(trace.summary.firstSilentHop) + ")"
+             : "");
+    finding.english = "a route trace " + into + " into it: " + trace.summary.english + hops;
+    finding.chinese = "中断开始 " + into + " 后的路由跟踪：" + trace.summary.chinese + hops;
   }
   if (finding.trace != nullptr && baseline != nullptr && baseline->summary.lastHop > 0) {
     const RouteSummary& normal = baseline->summary;

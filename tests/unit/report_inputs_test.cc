@@ -436,7 +436,8 @@ TEST_F(ReportInputs, RouteTracesSayWhereThePathBroke) {
   ASSERT_NE(finding.trace, nullptr);
   EXPECT_EQ(finding.english,
             "a route trace 3 s into it: the path reached hop 2 (100.64.0.1) and no further: the "
-            "break lay beyond it; earlier that day the route reached 203.0.113.7 in 3 hops");
+            "break lay beyond it (hops that answered: 1 192.168.1.1 (own), 2 100.64.0.1) (first "
+            "silent hop: 3); earlier that day the route reached 203.0.113.7 in 3 hops");
   EXPECT_EQ(report.notLogFiles,
             std::vector<std::string>{
                 "route_203_0_113_7_2026_12_14.txt (1 line(s) that are no route trace)"});

@@ -57,8 +57,11 @@ RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64
     std::string answered;
     for (const RouteHop& hop : trace.hops) {
       if (!hop.answered()) continue;
-      answered += (answered.empty() ? "" : ", ") + std::to_string(hop.number) + " " +
-                  hop.addresses.front() + (isPrivateAddress(hop.addresses.front()) ? " (own)" : "");
+      answered.append(answered.empty() ? "" : ", ")
+          .append(std::to_string(hop.number))
+          .append(" ")
+          .append(hop.addresses.front())
+          .append(isPrivateAddress(hop.addresses.front()) ? " (own)" : "");
     }
     const std::string hops =
         (answered.empty() ? "" : " (hops that answered: " + answered + ")") +

@@ -19,7 +19,7 @@ struct RouteTrace {
   RouteBlock block;       // its output cut to `maxOutput`
   std::vector<RouteHop> hops;
   RouteSummary summary;
-  static constexpr std::size_t maxOutput = 16 * 1024;
+  static constexpr std::size_t maxOutput = std::size_t{16} * 1024;
 };
 
 /// What the route traces of a series say about [start, end): the outage

@@ -72,7 +72,7 @@ class RouteTracer {
   /// False if the trace's thread was left running then.
   bool stop(Clock::duration patience);
 
-  static constexpr std::size_t maxOutput = 64 * 1024;
+  static constexpr std::size_t maxOutput = std::size_t{64} * 1024;
 
  private:
   struct Shared;

@@ -68,8 +68,16 @@ RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64
         (trace.summary.firstSilentHop > 0 && !trace.summary.reachedTarget
              ? " (first silent hop: " + std::to_string(trace.summary.firstSilentHop) + ")"
              : "");
-    finding.english = "a route trace " + into + " into it: " + trace.summary.english + hops;
-    finding.chinese = "中断开始 " + into + " 后的路由跟踪：" + trace.summary.chinese + hops;
+    finding.english.append("a route trace ")
+        .append(into)
+        .append(" into it: ")
+        .append(trace.summary.english)
+        .append(hops);
+    finding.chinese.append("中断开始 ")
+        .append(into)
+        .append(" 后的路由跟踪：")
+        .append(trace.summary.chinese)
+        .append(hops);
   }
   if (finding.trace != nullptr && baseline != nullptr && baseline->summary.lastHop > 0) {
     const RouteSummary& normal = baseline->summary;

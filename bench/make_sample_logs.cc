@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_sample_logs DIRECTORY [DAYS] [FIRST_HOUR LAST_HOUR [TARGET...]]\n");
+    std::fprintf(stderr,
+                 "usage: make_sample_logs DIRECTORY [DAYS] [FIRST_HOUR LAST_HOUR [TARGET...]]\n");
     return 2;
   }
   ombrilo::bench::SampleShape shape;

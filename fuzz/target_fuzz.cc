@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/log_format.h"
 #include "run/console_texts.h"
 #include "run/target.h"
 

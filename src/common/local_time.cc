@@ -18,6 +18,12 @@ std::string dateStamp(const LocalTime& time) {
   return buffer;
 }
 
+std::string isoDateOf(const LocalTime& time) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", time.year, time.month, time.day);
+  return buffer;
+}
+
 std::string utcOffsetAt(long long utc) {
   const auto now = static_cast<std::time_t>(utc);
   std::tm asUtc = *std::gmtime(&now);

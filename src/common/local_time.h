@@ -19,6 +19,8 @@ std::string timeOfDay(const LocalTime& time);
 
 /// "YYYY_MM_DD", as log file names hold it.
 std::string dateStamp(const LocalTime& time);
+/// "YYYY-MM-DD", as route files hold it.
+std::string isoDateOf(const LocalTime& time);
 
 /// Reads the local wall clock now (implemented per platform).
 LocalTime localNow();

@@ -44,6 +44,13 @@ bool isCsvHeader(std::string_view line) {
   return line == csvHeader.substr(0, csvHeader.size() - 1);
 }
 
+std::string_view normaliseTarget(std::string_view rawTarget) {
+  for (const std::string_view prefix : {"http://", "https://"}) {
+    if (rawTarget.starts_with(prefix)) rawTarget.remove_prefix(prefix.size());
+  }
+  return rawTarget.substr(0, rawTarget.find('/'));
+}
+
 std::optional<LogFileName> parseLogFileName(std::string_view fileName) {
   constexpr std::string_view prefix = "ping_", suffix = ".csv";
   constexpr std::size_t dateLength = 10;  // YYYY_MM_DD

@@ -16,6 +16,11 @@ inline constexpr int probeIntervalSeconds = 3;
 inline constexpr std::string_view csvHeader = "Timestamp,Latency_ms\n";
 inline constexpr std::string_view logDirectory = "log";
 
+/// The host part of a raw target, which names the log files: "http://" and
+/// then "https://" removed (lower case only), and everything from the first
+/// "/" cut off.
+std::string_view normaliseTarget(std::string_view rawTarget);
+
 /// "ping_<target with every '.' as '_'>_<YYYY_MM_DD>.csv". For Windows, each
 /// character that a Windows file name cannot hold (':', '*', '?', '"', '<',
 /// '>', '|' and the control characters) becomes '_' as well: NTFS would take

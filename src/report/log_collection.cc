@@ -446,15 +446,6 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
 
 }  // namespace
 
-// The host in a target as typed: without a scheme, a path or surrounding spaces.
-std::string hostOfTypedTarget(std::string_view typed) {
-  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  if (const std::size_t scheme = typed.find("://"); scheme != std::string_view::npos)
-    typed.remove_prefix(scheme + 3);
-  return std::string(typed.substr(0, typed.find('/')));
-}
-
 // Whether the log files of `host` are named with `nameTarget`, on either platform.
 bool namesTheSameTarget(const std::string& host, const std::string& nameTarget) {
   const std::string date = "1970_01_01";
@@ -470,10 +461,13 @@ bool namesTheSameTarget(const std::string& host, const std::string& nameTarget) 
 void readRouteTraces(const std::vector<Series>& series, const std::vector<LogFile>& routeFiles,
                      Collection& collection) {
   constexpr std::uintmax_t maxRead = 16 << 20;
+  std::multimap<std::string, const LogFile*> byTarget;
+  for (const LogFile& file : routeFiles) byTarget.emplace(file.name.target, &file);
   for (std::size_t i = 0; i < series.size(); ++i) {
     std::map<std::string, const LogFile*> longest;  // by file name
-    for (const LogFile& file : routeFiles) {
-      if (file.name.target != series[i].nameTarget) continue;
+    const auto [first, last] = byTarget.equal_range(series[i].nameTarget);
+    for (auto entry = first; entry != last; ++entry) {
+      const LogFile& file = *entry->second;
       if (!series[i].folder.empty() &&
           utf8Text(file.path.parent_path().generic_u8string()) != series[i].folder) {
         continue;
@@ -526,7 +520,7 @@ void readRouteTraces(const std::vector<Series>& series, const std::vector<LogFil
       if (std::find(offsets.begin(), offsets.end(), trace.block.utcOffset) == offsets.end())
         offsets.push_back(trace.block.utcOffset);
       // A host name's own spelling: "www.example.com", not "www_example_com".
-      const std::string spelling = hostOfTypedTarget(trace.block.target);
+      const std::string spelling(normaliseTarget(trace.block.target));
       TargetAnalysis& a = collection.targets[i].analysis;
       if (a.target != spelling && namesTheSameTarget(spelling, series[i].nameTarget)) {
         a.name.replace(0, a.target.size(), spelling);

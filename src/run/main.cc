@@ -35,12 +35,6 @@ std::string askForTarget() {
   return rawTargetFromAnswer(readAnswerLine(readIn));
 }
 
-std::string isoDate(const LocalTime& time) {
-  std::string date = dateStamp(time);
-  std::replace(date.begin(), date.end(), '_', '-');
-  return date;
-}
-
 // Route traces at the start of each outage and now and then while all is
 // well, written beside the day's CSV; OMBRILO_ROUTE_TRACE=off turns them off.
 class RouteTraces {
@@ -61,8 +55,7 @@ class RouteTraces {
     if (isAddressLiteral(targetHost_)) address_ = targetHost_;
   }
 
-  void afterProbe(const ProbeOutcome& outcome) {
-    const LocalTime now = localNow();
+  void afterProbe(const ProbeOutcome& outcome, const LocalTime& now) {
     const std::int64_t day = dayNumber(now.year, now.month, now.day);
     if (outcome.isSuccess && !outcome.address.empty() && !isAddressLiteral(targetHost_)) {
       address_ = outcome.address;
@@ -74,8 +67,8 @@ class RouteTraces {
     if (address_.empty()) {
       if (noAddressDay_ == day) return;
       noAddressDay_ = day;
-      appendToRouteFile(targetHost_, isoDate(now),
-                        routeNoteText(isoDate(now), timeOfDay(now), offset,
+      appendToRouteFile(targetHost_, isoDateOf(now),
+                        routeNoteText(isoDateOf(now), timeOfDay(now), offset,
                                       "no trace: no address known yet (ping has not answered)"),
                         print());
       return;
@@ -147,8 +140,8 @@ int main(int argc, char** argv) {
                         .record = [&](const StampedProbe& logged,
                                       std::string_view line) { outputs.record(logged, line); },
                         .afterProbe =
-                            [&](const ProbeOutcome& outcome) {
-                              if (traces) traces->afterProbe(outcome);
+                            [&](const ProbeOutcome& outcome, const LocalTime& stamp) {
+                              if (traces) traces->afterProbe(outcome, stamp);
                             },
                     },
                     s);

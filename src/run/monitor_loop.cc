@@ -10,15 +10,15 @@ void runMonitoringLoop(const MonitorWorld& world, stats& s) {
     ticker.takeTick(world.now());
     ++s.sent;
     const ProbeOutcome outcome = world.probe(ticker.nextTick());
+    const StampedProbe logged =
+        stampProbe(world.localClock, outcome.isSuccess ? outcome.latency : 0, outcome.isSuccess);
     if (outcome.isSuccess) {
       countAnswer(s, outcome.latency);
-      const StampedProbe logged = stampProbe(world.localClock, outcome.latency, true);
       world.record(logged, passLine(timeOfDay(world.localClock()), outcome.latency));
     } else {
-      const StampedProbe logged = stampProbe(world.localClock, 0, false);
       world.record(logged, failLine(timeOfDay(world.localClock())));
     }
-    if (world.afterProbe) world.afterProbe(outcome);
+    if (world.afterProbe) world.afterProbe(outcome, logged.stamp);
   }
 }
 

@@ -25,8 +25,9 @@ struct MonitorWorld {
   /// Hands a probe's log line and then its result line to the log and the
   /// console; it never waits for either to take them.
   std::function<void(const StampedProbe&, std::string_view resultLine)> record;
-  /// Told of each probe once it is recorded, if set (for route traces).
-  std::function<void(const ProbeOutcome&)> afterProbe;
+  /// Told of each probe, with its stamp, once it is recorded, if set (for
+  /// route traces).
+  std::function<void(const ProbeOutcome&, const LocalTime&)> afterProbe;
 };
 
 /// Probes every `probeInterval` on a fixed grid until a stop request: one

@@ -41,16 +41,6 @@ std::string traceOutputText(std::string_view raw, bool fromGbk) {
   return text;
 }
 
-namespace {
-
-std::string isoDate(const LocalTime& time) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.year, time.month, time.day);
-  return text;
-}
-
-}  // namespace
-
 // What the tracer and its thread share: the thread may outlive the tracer
 // when a stop does not wait for a disk that does not answer.
 struct RouteTracer::Shared {
@@ -67,7 +57,7 @@ struct RouteTracer::Shared {
 
   void trace(const TraceRequest& request, const std::vector<TraceCommand>& commands) {
     RouteBlock block;
-    block.date = isoDate(request.startedAt);
+    block.date = isoDateOf(request.startedAt);
     block.time = timeOfDay(request.startedAt);
     block.utcOffset = request.utcOffset;
     block.reason = request.reason;

@@ -73,11 +73,4 @@ std::string rawTargetFromAnswer(std::string_view line) {
   return std::string(answer.empty() ? defaultTarget : answer);
 }
 
-std::string_view normaliseTarget(std::string_view rawTarget) {
-  for (const std::string_view prefix : {"http://", "https://"}) {
-    if (rawTarget.starts_with(prefix)) rawTarget.remove_prefix(prefix.size());
-  }
-  return rawTarget.substr(0, rawTarget.find('/'));
-}
-
 }  // namespace ombrilo

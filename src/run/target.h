@@ -28,8 +28,4 @@ std::string_view trimWhiteSpace(std::string_view text);
 /// The answer to the prompt: the trimmed line, or `defaultTarget` if empty.
 std::string rawTargetFromAnswer(std::string_view line);
 
-/// The host part of a raw target: "http://" and then "https://" removed
-/// (lower case only), and everything from the first "/" cut off.
-std::string_view normaliseTarget(std::string_view rawTarget);
-
 }  // namespace ombrilo

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "records/log_format.h"
 #include "run/console_texts.h"
 
 namespace ombrilo {

@@ -92,13 +92,14 @@ double LatencyCounts::percentile(double fraction) const {
 
 SeriesAccumulator::SeriesAccumulator(std::int64_t from, std::int64_t to, int columns,
                                      bool windowEdges, int minOutage, std::int64_t chartFrom,
-                                     std::int64_t chartTo)
+                                     std::int64_t chartTo, ZoneRule zone)
     : from_(from),
       to_(to),
       windowEdges_(windowEdges),
       minOutage_(std::max(minOutage, 1)),
       timeline_(chartFrom < chartTo ? chartFrom : from, chartFrom < chartTo ? chartTo : to,
-                columns) {}
+                columns),
+      zone_(zone) {}
 
 DayFigures* SeriesAccumulator::dayFigures(std::int64_t time) {
   const std::int64_t day = dayOf(time);
@@ -107,36 +108,70 @@ DayFigures* SeriesAccumulator::dayFigures(std::int64_t time) {
   return found == result_.days.rend() ? nullptr : &*found;
 }
 
+// An outage's time goes to the days it covers, split at their midnights on
+// the real timeline; it counts as begun on the day of its first lost probe.
+void SeriesAccumulator::addOutageTime(const Outage& outage) {
+  std::int64_t from = outage.realStart;
+  bool began = true;
+  const auto add = [&](std::int64_t day, std::int64_t until) {
+    DayFigures* figures = dayFigures(day * 86400);
+    if (figures == nullptr) return;
+    figures->outageSeconds += until - from;
+    ++(began ? figures->outages : figures->outagesContinued);
+    from = until;
+    began = false;
+  };
+  for (const auto& [day, until] : runDays_) add(day, until);
+  // Its last interval may reach past the next midnight, into a day with probes.
+  const std::int64_t lastDay = dayOf(lastLost_.time);
+  const std::int64_t midnight = realOfLocal(zone_, (lastDay + 1) * 86400, lastLost_);
+  if (midnight > from && midnight < outage.realEnd && dayFigures((lastDay + 1) * 86400)) {
+    add(lastDay, midnight);
+    add(lastDay + 1, outage.realEnd);
+  } else {
+    add(lastDay, outage.realEnd);
+  }
+}
+
+// The lost probes of a run too short to be an outage, by hour and day.
+void SeriesAccumulator::countScatteredLoss() {
+  TargetAnalysis& r = result_;
+  r.scatteredLost += outage_->probesLost;
+  ++r.scatteredRuns;
+  const bool known = runLost_.size() == static_cast<std::size_t>(outage_->probesLost);
+  if (!known) r.scatteredLossTimesComplete = false;
+  for (std::int64_t i = 0; i < outage_->probesLost; ++i) {
+    // Past the few kept, an interval apart: the times matter only to the hour.
+    const std::int64_t time = known ? runLost_[static_cast<std::size_t>(i)].time
+                                    : outage_->start + i * probeIntervalSeconds;
+    ++r.hours[hourOf(time)].scatteredLost;
+    if (DayFigures* day = dayFigures(time)) ++day->scatteredLost;
+    if (!known) continue;
+    if (r.scatteredLossTimes.size() < TargetAnalysis::maxLossTimes) {
+      r.scatteredLossTimes.push_back(runLost_[static_cast<std::size_t>(i)].real());
+    } else {
+      r.scatteredLossTimesComplete = false;
+    }
+  }
+}
+
 // A run of lost probes is an outage when long enough, else scattered loss.
 void SeriesAccumulator::closeRun() {
   if (!outage_) return;
-  TargetAnalysis& r = result_;
   if (outage_->probesLost >= minOutage_) {
-    r.outages.push_back(*outage_);
-    // Its time goes to the days it covers; it counts on the day it began.
-    for (std::int64_t dayStart = dayOf(outage_->start) * 86400; dayStart < outage_->end;
-         dayStart += 86400) {
-      DayFigures* day = dayFigures(dayStart);
-      if (day == nullptr) continue;
-      day->outageSeconds +=
-          std::min(outage_->end, dayStart + 86400) - std::max(outage_->start, dayStart);
-      ++(dayStart <= outage_->start ? day->outages : day->outagesContinued);
-    }
+    const ShownTime start = shownTime(zone_, outage_->realStart, firstLost_);
+    const ShownTime end = shownTime(zone_, outage_->realEnd, lastLost_);
+    outage_->startSecondPass = start.secondPass;
+    outage_->end = end.local;
+    outage_->endSecondPass = end.secondPass;
+    result_.outages.push_back(*outage_);
+    addOutageTime(*outage_);
   } else {
-    r.scatteredLost += outage_->probesLost;
-    ++r.scatteredRuns;
-    for (std::int64_t i = 0; i < outage_->probesLost; ++i) {
-      const std::int64_t time = outage_->start + i * probeIntervalSeconds;
-      ++r.hours[hourOf(time)].scatteredLost;
-      if (DayFigures* day = dayFigures(time)) ++day->scatteredLost;
-      if (r.scatteredLossTimes.size() < TargetAnalysis::maxLossTimes) {
-        r.scatteredLossTimes.push_back(outage_->realStart + i * probeIntervalSeconds);
-      } else {
-        r.scatteredLossTimesComplete = false;
-      }
-    }
+    countScatteredLoss();
   }
   outage_.reset();
+  runDays_.clear();
+  runLost_.clear();
 }
 
 void SeriesAccumulator::closeCell() {
@@ -170,13 +205,16 @@ void SeriesAccumulator::countMinute(DayFigures& day, std::int64_t time, bool ans
 void SeriesAccumulator::add(const Probe& probe) {
   TargetAnalysis& r = result_;
   if (r.probes == 0) {
-    r.first = r.last = probe.time;
+    r.first = probe.time;
     r.realFirst = probe.real();
+    r.realFrom = std::min(realOfLocal(zone_, from_, probe), probe.real());
     // Nothing measured between the window's start and the data is no data too.
-    if (windowEdges_ && probe.time - from_ > gapThreshold) r.gaps.push_back({from_, probe.time});
+    if (windowEdges_ && probe.real() - r.realFrom > gapThreshold)
+      r.gaps.push_back({from_, probe.time, r.realFrom, probe.real()});
   }
-  r.first = std::min(r.first, probe.time);
-  r.last = std::max(r.last, probe.time);
+  // The first and the last as written: a clock set back makes neither the
+  // smallest or the largest stamp.
+  r.last = probe.time;
   r.realLast = probe.real();
   ++r.probes;
 
@@ -186,8 +224,6 @@ void SeriesAccumulator::add(const Probe& probe) {
   if (afterGap) {
     r.gaps.push_back({previous_->time, probe.time, previous_->real(), probe.real()});
   }
-  // A gap ends an outage: what happened while nothing was measured is unknown.
-  if (outage_ && (afterGap || !probe.lost())) closeRun();
   previous_ = probe;
 
   // Most probes fall in the day of the one before: no division for them.
@@ -206,6 +242,8 @@ void SeriesAccumulator::add(const Probe& probe) {
       r.days.insert(later, figures);
     }
   }
+  // A gap ends an outage: what happened while nothing was measured is unknown.
+  if (outage_ && (afterGap || !probe.lost())) closeRun();
   if (!sameDay) currentFigures_ = dayFigures(probe.time);
   DayFigures& day = *currentFigures_;
   ++day.probes;
@@ -222,7 +260,19 @@ void SeriesAccumulator::add(const Probe& probe) {
   HourFigures& hour = r.hours[hourOfDay];
   ++hour.probes;
   if (probe.lost()) {
-    if (!outage_) outage_ = Outage{probe.time, probe.time, 0, probe.real(), probe.real()};
+    if (!outage_) {
+      outage_ = Outage{probe.time, probe.time, 0, probe.real(), probe.real()};
+      firstLost_ = probe;
+    } else if (dayNumber != dayOf(lastLost_.time)) {
+      // Midnight passed within the run: its time so far stays with the day before.
+      const std::int64_t dayBefore = dayOf(lastLost_.time);
+      const std::int64_t counted = runDays_.empty() ? outage_->realStart : runDays_.back().second;
+      const std::int64_t midnight =
+          realOfLocal(zone_, std::max(dayNumber, dayBefore) * 86400, probe);
+      runDays_.emplace_back(dayBefore, std::clamp(midnight, counted, probe.real()));
+    }
+    lastLost_ = probe;
+    if (runLost_.size() < maxRunLost) runLost_.push_back(probe);
     outage_->end = probe.time + probeIntervalSeconds;
     outage_->realEnd = probe.real() + probeIntervalSeconds;
     ++outage_->probesLost;
@@ -251,12 +301,15 @@ TargetAnalysis SeriesAccumulator::finish(std::string target) {
   std::sort(r.scatteredLossTimes.begin(), r.scatteredLossTimes.end());
   r.target = std::move(target);
   r.name = r.target;
-  if (windowEdges_) {
-    if (r.probes == 0) {
-      if (to_ > from_) r.gaps.push_back({from_, to_});
-    } else if (to_ - r.last > gapThreshold) {
-      r.gaps.push_back({r.last, to_});
-    }
+  if (r.probes == 0) {
+    r.realFrom = utcOf(zone_, from_);
+    r.realTo = std::max(r.realFrom, utcOf(zone_, to_));
+    if (windowEdges_ && to_ > from_) r.gaps.push_back({from_, to_, r.realFrom, r.realTo});
+  } else {
+    r.realTo = std::max(realOfLocal(zone_, to_, *previous_), r.realLast);
+    // The stretch after the last probe as written, not after the largest stamp.
+    if (windowEdges_ && r.realTo - r.realLast > gapThreshold)
+      r.gaps.push_back({r.last, to_, r.realLast, r.realTo});
   }
   if (r.latency) {
     const auto count = static_cast<double>(r.answered);

@@ -20,10 +20,12 @@ namespace ombrilo::report {
 /// real timeline, which its duration and overlaps use.
 struct Outage {
   std::int64_t start = 0;
-  std::int64_t end = 0;
+  std::int64_t end = 0;  // as the clock showed it at the real end
   std::int64_t probesLost = 0;
   std::int64_t realStart = start;
   std::int64_t realEnd = end;
+  bool startSecondPass = false;  // in an hour the clock went through twice, the second time
+  bool endSecondPass = false;
   std::int64_t duration() const { return realEnd - realStart; }
 };
 
@@ -102,6 +104,7 @@ struct TargetAnalysis {
   bool percentilesApproximate = false;       // see LatencyCounts
   std::int64_t first = 0, last = 0;          // times of the first and last probe
   std::int64_t realFirst = 0, realLast = 0;  // the same on the real timeline
+  std::int64_t realFrom = 0, realTo = 0;     // the window on the real timeline
   /// When the scattered lost probes were, on the real timeline, in order, so
   /// that incidents need the files read again only where a target lost some
   /// or was not measured throughout; incomplete beyond `maxLossTimes`.
@@ -168,9 +171,10 @@ class SeriesAccumulator {
   /// `columns` pixel columns over [chartFrom, chartTo); 0 for none. With
   /// `windowEdges`, the stretches from the window's start `from` to the first
   /// probe and from the last probe to its end `to` count as gaps like any other.
+  /// `zone` turns the window's edges and midnights into real time.
   SeriesAccumulator(std::int64_t from, std::int64_t to, int columns, bool windowEdges,
                     int minOutage = defaultMinOutage, std::int64_t chartFrom = 0,
-                    std::int64_t chartTo = 0);
+                    std::int64_t chartTo = 0, ZoneRule zone = {.fixedOffset = 0});
 
   void add(const Probe& probe);
   TargetAnalysis finish(std::string target);
@@ -179,6 +183,8 @@ class SeriesAccumulator {
 
  private:
   void closeRun();
+  void addOutageTime(const Outage& outage);
+  void countScatteredLoss();
   DayFigures* dayFigures(std::int64_t time);
   void closeDay();
   void closeCell();
@@ -201,7 +207,14 @@ class SeriesAccumulator {
   std::optional<double> previousAnswer_;
   std::optional<Probe> previous_;
   std::optional<Outage> outage_;
+  Probe firstLost_{}, lastLost_{};  // of the open run
+  // The days the open run covered before the one of `lastLost_`, each with
+  // the real time its part of the run ended (at the next midnight).
+  std::vector<std::pair<std::int64_t, std::int64_t>> runDays_;
+  std::vector<Probe> runLost_;  // the open run's lost probes, while few
+  static constexpr std::size_t maxRunLost = 64;
   TimelineBuilder timeline_;
+  ZoneRule zone_;
 };
 
 /// The positions of the `count` longest items of `items` that last at least
@@ -230,7 +243,8 @@ std::vector<std::size_t> longestIndices(const Items& items, std::size_t count, D
   return positions;
 }
 
-/// Everything the page and the JSON show for one target; `probes` in time order.
+/// Everything the page and the JSON show for one target; `probes` in time
+/// order, at UTC unless placed on a timeline already.
 TargetAnalysis analyse(std::string target, const std::vector<Probe>& probes,
                        int minOutage = defaultMinOutage);
 

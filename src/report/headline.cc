@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <queue>
+#include <tuple>
 
 #include "common/text_format.h"
 #include "report/incidents.h"
@@ -45,6 +47,36 @@ const HourFigures* worstHour(const TargetAnalysis& a, std::size_t& hour) {
   return worst;
 }
 
+// How long no series had data: where the stretches without data of all of
+// them (each list in time order, on the real timeline) overlap.
+std::int64_t timeWithoutAnyData(const std::vector<const TargetAnalysis*>& series) {
+  using Gaps = SpillList<Gap>::const_iterator;
+  std::vector<Gaps> next, ends;
+  // (time, 0 for an end and 1 for a start, series): ends first at equal times.
+  using Event = std::tuple<std::int64_t, int, std::size_t>;
+  std::priority_queue<Event, std::vector<Event>, std::greater<>> events;
+  for (const TargetAnalysis* a : series) {
+    next.push_back(a->gaps.begin());
+    ends.push_back(a->gaps.end());
+    if (next.back() != ends.back()) events.push({next.back()->realStart, 1, next.size() - 1});
+  }
+  std::int64_t missing = 0;
+  std::size_t inGap = 0;
+  std::int64_t allSince = 0;
+  while (!events.empty()) {
+    const auto [time, isStart, i] = events.top();
+    events.pop();
+    if (isStart) {
+      events.push({std::max(time, next[i]->realEnd), 0, i});
+      if (++inGap == series.size()) allSince = time;
+    } else {
+      if (inGap-- == series.size()) missing += time - allSince;
+      if (++next[i] != ends[i]) events.push({std::max(time, next[i]->realStart), 1, i});
+    }
+  }
+  return missing;
+}
+
 }  // namespace
 
 std::string roundedDuration(std::int64_t s) {
@@ -82,25 +114,28 @@ std::string weekdayDateZh(std::int64_t seconds) {
 
 Headline headline(const Report& report) {
   Headline h;
-  std::vector<const TargetAnalysis*> series;
-  std::optional<std::int64_t> noData;
+  std::vector<const TargetAnalysis*> series, measured;
+  std::optional<std::int64_t> from, to;  // the window on the real timeline
   for (const TargetData& data : report.targets) {
-    series.push_back(&data.analysis);
-    if (data.analysis.probes == 0) continue;
-    std::int64_t missing = 0;
-    for (const Gap& gap : data.analysis.gaps) missing += gap.duration();
-    noData = std::min(noData.value_or(missing), missing);
+    const TargetAnalysis& a = data.analysis;
+    series.push_back(&a);
+    if (a.probes == 0) continue;
+    measured.push_back(&a);
+    from = std::min(from.value_or(a.realFrom), a.realFrom);
+    to = std::max(to.value_or(a.realTo), a.realTo);
   }
-  if (!noData) {
+  if (measured.empty()) {
     h.english = "No probe in this window.";
     h.chinese = "此时段内没有探测记录。";
     return h;
   }
-  const std::int64_t window = report.windowEnd - report.windowStart;
-  h.english = roundedDuration(window - *noData) + " monitored (" + roundedDuration(*noData) +
+  // Monitored is when at least one target had data.
+  const std::int64_t window = *to - *from;
+  const std::int64_t noData = std::min(timeWithoutAnyData(measured), window);
+  h.english = roundedDuration(window - noData) + " monitored (" + roundedDuration(noData) +
               " without data).";
-  h.chinese = "监控 " + roundedDurationZh(window - *noData) + "（其中 " +
-              roundedDurationZh(*noData) + " 无数据）。";
+  h.chinese = "监控 " + roundedDurationZh(window - noData) + "（其中 " +
+              roundedDurationZh(noData) + " 无数据）。";
 
   // A sentence for each target beyond the user's own network; with very
   // many, for the dozen that lost the most.

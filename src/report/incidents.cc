@@ -41,7 +41,10 @@ std::string answeredCountZh(const ProbesDuring& p) {
 bool isOwnNetworkAddress(std::string_view target) { return isPrivateAddress(target); }
 
 bool MeasuredThroughout::operator()(std::int64_t start, std::int64_t end) {
-  if (a_.probes == 0 || a_.realFirst > start || a_.realLast + probeIntervalSeconds < end) {
+  // Data that begins or ends within it was measured throughout when the
+  // stretch it leaves open is no longer than the wait for the next probe.
+  if (a_.probes == 0 || a_.realFirst - start > probeIntervalSeconds ||
+      end - a_.realLast > probeIntervalSeconds) {
     return false;
   }
   while (gap_ != a_.gaps.end() && gap_->realEnd <= start) ++gap_;

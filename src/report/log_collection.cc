@@ -288,76 +288,72 @@ void chooseWindow(const CollectOptions& options, const std::vector<Series>& seri
 struct FileReading {
   std::size_t unparsed = 0;
   std::string problem;
-  std::vector<ClockStep> steps;  // the first of them
-  std::size_t stepCount = 0;
   std::vector<Probe> probes;  // when read ahead
 };
 
-// Reads one file, handing `sink` its probes placed on the real timeline. Each
-// file is placed on its own, so that every reading of it places its probes alike.
-FileReading readPlaced(const LogFile& file, const ZoneRule& rule,
-                       const std::function<void(const Probe&)>& sink) {
-  FileReading reading;
-  RealTimeline timeline(rule);
-  readFile(
-      file, reading.unparsed,
-      [&](Probe probe) {
-        probe.elapsed = timeline.place(probe.time);
-        sink(probe);
-      },
-      reading.problem);
-  reading.steps = timeline.steps();
-  reading.stepCount = timeline.stepCount();
-  return reading;
-}
+// Where a series' timeline stood at the start of each of its files read, by
+// day, so that a later reading of some of them places their probes alike.
+using TimelineStarts = std::map<std::int64_t, RealTimeline::State>;
 
 // Files up to this size may be read ahead, whole, on a thread of their own;
 // a day's file of probes every 3 s is about 0.4 MiB.
 constexpr std::uintmax_t maxReadAhead = 8 << 20;
 
 // Hands `sink` the probes of one series in the files of the days it wants,
-// in the order the monitor wrote them, each placed on the real timeline.
-// With `readAhead`, when a processor is free for it, the next file is read
-// while `sink` takes the probes of the one before.
+// in the order the monitor wrote them, each placed on the series' one real
+// timeline: a clock step carries over into the files after it. The first
+// reading records in `starts` where the timeline stood at each file; a later
+// one resumes there. With `readAhead`, when a processor is free for it, the
+// next file is read while `sink` takes the probes of the one before.
 void streamSeries(const Series& series, const std::function<bool(std::int64_t day)>& wantsDay,
-                  const ZoneRule& rule, bool readAhead, TargetData& counts,
-                  std::vector<std::string>& problems, const std::function<void()>& fileDone,
+                  const ZoneRule& rule, bool readAhead, TimelineStarts& starts, bool firstReading,
+                  TargetData& counts, std::vector<std::string>& problems,
+                  const std::function<void()>& fileDone,
                   const std::function<void(const Probe&)>& sink) {
   std::vector<const LogFile*> wanted;
   for (const LogFile* file : series.files) {
     if (wantsDay(file->name.day)) wanted.push_back(file);
   }
+  RealTimeline timeline(rule);
   std::future<FileReading> ahead;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     const bool wasReadAhead = ahead.valid();
     FileReading reading = wasReadAhead ? ahead.get() : FileReading{};
     if (readAhead && i + 1 < wanted.size() && wanted[i + 1]->size <= maxReadAhead) {
       try {
-        ahead = std::async(std::launch::async, [&rule, file = wanted[i + 1]] {
-          std::vector<Probe> probes;
-          FileReading next =
-              readPlaced(*file, rule, [&](const Probe& probe) { probes.push_back(probe); });
-          next.probes = std::move(probes);
+        ahead = std::async(std::launch::async, [file = wanted[i + 1]] {
+          FileReading next;
+          readFile(
+              *file, next.unparsed, [&](const Probe& probe) { next.probes.push_back(probe); },
+              next.problem);
           return next;
         });
       } catch (const std::system_error&) {
         // No thread to be had: the next file is read in turn.
       }
     }
+    const std::int64_t day = wanted[i]->name.day;
+    if (firstReading) {
+      starts[day] = timeline.state();
+    } else if (const auto start = starts.find(day); start != starts.end()) {
+      timeline.resume(start->second);
+    }
+    const auto place = [&](Probe probe) {
+      timeline.place(probe);
+      sink(probe);
+    };
     if (wasReadAhead) {
-      for (const Probe& probe : reading.probes) sink(probe);
+      for (const Probe& probe : reading.probes) place(probe);
     } else {
-      reading = readPlaced(*wanted[i], rule, sink);
+      readFile(*wanted[i], reading.unparsed, place, reading.problem);
     }
     ++counts.files;
     counts.unparsedLines += reading.unparsed;
     if (!reading.problem.empty()) problems.push_back(reading.problem);
-    counts.clockStepCount += reading.stepCount;
-    for (const ClockStep& step : reading.steps) {
-      if (counts.clockSteps.size() < RealTimeline::maxSteps) counts.clockSteps.push_back(step);
-    }
     fileDone();
   }
+  counts.clockStepCount = timeline.stepCount();
+  counts.clockSteps = timeline.steps();
 }
 
 // Whether the file of `day` can hold probes logged in [from, to). It may end
@@ -368,18 +364,19 @@ bool fileMayHold(std::int64_t day, std::int64_t from, std::int64_t to) {
 
 // One series through one accumulator over the window.
 TargetData readSeries(const Series& series, const LogContents& window, const ZoneRule& rule,
-                      int minOutage, bool readAhead, std::vector<std::string>& problems,
-                      const std::function<void()>& fileDone) {
+                      int minOutage, bool readAhead, TimelineStarts& starts,
+                      std::vector<std::string>& problems, const std::function<void()>& fileDone) {
   const std::int64_t from = window.windowStart;
   const std::int64_t to = window.windowEnd;
   TargetData data;
   data.nameTarget = series.nameTarget;
   data.folder = series.folder;
   const auto [chartFrom, chartTo] = chartSpan(window);
-  SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage, chartFrom, chartTo);
+  SeriesAccumulator accumulator(from, to, timelineColumns, true, minOutage, chartFrom, chartTo,
+                                rule);
   streamSeries(
-      series, [&](std::int64_t day) { return fileMayHold(day, from, to); }, rule, readAhead, data,
-      problems, fileDone,
+      series, [&](std::int64_t day) { return fileMayHold(day, from, to); }, rule, readAhead, starts,
+      true, data, problems, fileDone,
       [&](const Probe& probe) {
         if (probe.time >= from && probe.time < to) accumulator.add(probe);
       });
@@ -394,7 +391,7 @@ TargetData readSeries(const Series& series, const LogContents& window, const Zon
 // be counted, and for the longest incidents of a minute or more, every
 // series' timeline from an hour before to an hour after.
 void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
-                   Collection& collection) {
+                   std::vector<TimelineStarts>& starts, Collection& collection) {
   // Bounded, so that the page stays small whatever the logs hold.
   const std::size_t maxViews =
       std::min<std::size_t>(12, 36 / std::max<std::size_t>(1, series.size()));
@@ -428,7 +425,7 @@ void readIncidents(const std::vector<Series>& series, const ZoneRule& rule,
     std::vector<std::string> ignored;  // reported on the first reading already
     streamSeries(
         series[i], [&](std::int64_t day) { return counter.wantsDay(day) || inView(day); }, rule,
-        std::thread::hardware_concurrency() > 1, counts, ignored, [] {},
+        std::thread::hardware_concurrency() > 1, starts[i], false, counts, ignored, [] {},
         [&](const Probe& probe) {
           if (probe.time >= collection.windowStart && probe.time < collection.windowEnd)
             counter.add(probe);
@@ -540,6 +537,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
 
   collection.targets.resize(series.size());
   std::vector<std::vector<std::string>> problems(series.size());
+  std::vector<TimelineStarts> starts(series.size());
   std::atomic<std::size_t> nextSeries{0};
   std::atomic<std::size_t> filesDone{0};
   std::mutex progressLock;
@@ -560,7 +558,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   const auto work = [&] {
     for (std::size_t i; (i = nextSeries++) < series.size();) {
       collection.targets[i] = readSeries(series[i], collection, options.zone, options.minOutage,
-                                         readAhead, problems[i], fileDone);
+                                         readAhead, starts[i], problems[i], fileDone);
       const std::lock_guard<std::mutex> lock(chartedLock);
       charted.insert({-collection.targets[i].analysis.lost(), i});
       if (charted.size() > maxChartedSeries) {
@@ -581,7 +579,7 @@ Collection collect(const CollectOptions& options, const Progress& progress) {
   for (const TargetData& data : collection.targets) analyses.push_back(&data.analysis);
   readRouteTraces(series, routeFiles, collection);
   collection.incidents = mergeIncidents(analyses);
-  readIncidents(series, options.zone, collection);
+  readIncidents(series, options.zone, starts, collection);
   for (TargetData& data : collection.targets) data.analysis.scatteredLossTimes = {};
   return collection;
 }

@@ -133,7 +133,15 @@ std::size_t parseLogFile(std::string_view content, std::int64_t day, std::vector
   return parser.unparsed();
 }
 
-int RealTimeline::offsetsAt(std::int64_t local, std::int64_t out[2]) const {
+std::int64_t offsetAt(const ZoneRule& rule, std::int64_t utc) {
+  return rule.fixedOffset ? *rule.fixedOffset : localOffsetAt(utc);
+}
+
+int offsetsOf(const ZoneRule& rule, std::int64_t local, std::int64_t out[2]) {
+  if (rule.fixedOffset) {
+    out[0] = *rule.fixedOffset;
+    return 1;
+  }
   // A zone changes its offset at most once within a day either side.
   const std::int64_t before = localOffsetAt(local - 86400);
   const std::int64_t after = localOffsetAt(local + 86400);
@@ -146,48 +154,67 @@ int RealTimeline::offsetsAt(std::int64_t local, std::int64_t out[2]) const {
   // A local time that never happened (the hour skipped in spring): as if
   // the old offset still held.
   if (count == 0) out[count++] = before;
+  // The larger offset is the earlier pass.
+  if (count == 2 && out[1] > out[0]) std::swap(out[0], out[1]);
   return count;
 }
 
+std::int64_t utcOf(const ZoneRule& rule, std::int64_t local) {
+  std::int64_t offsets[2] = {0, 0};
+  offsetsOf(rule, local, offsets);
+  return local - offsets[0];
+}
+
+ShownTime shownTime(const ZoneRule& rule, std::int64_t real, const Probe& near) {
+  const std::int64_t utc = real - near.skew();
+  ShownTime shown{utc + offsetAt(rule, utc), false};
+  std::int64_t offsets[2] = {0, 0};
+  shown.secondPass = offsetsOf(rule, shown.local, offsets) == 2 && shown.local - offsets[1] == utc;
+  return shown;
+}
+
 int RealTimeline::candidates(std::int64_t local, std::int64_t out[2]) {
-  if (rule_.fixedOffset) {
-    out[0] = local - *rule_.fixedOffset;
-    return 1;
-  }
+  if (rule_.fixedOffset) return offsetsOf(rule_, local, out);
   // Reading the zone's rules is slow: once an hour, unless the offsets change
   // within it.
   const std::int64_t hour = (local >= 0 ? local : local - 3599) / 3600;
   if (hour != cachedHour_) {
     cachedHour_ = hour;
     std::int64_t last[2];
-    cachedCount_ = offsetsAt(hour * 3600, cachedOffsets_);
-    const int lastCount = offsetsAt(hour * 3600 + 3599, last);
+    cachedCount_ = offsetsOf(rule_, hour * 3600, cachedOffsets_);
+    const int lastCount = offsetsOf(rule_, hour * 3600 + 3599, last);
     hourIsUniform_ = lastCount == cachedCount_ && last[0] == cachedOffsets_[0] &&
                      (lastCount == 1 || last[1] == cachedOffsets_[1]);
   }
-  std::int64_t offsets[2] = {0, 0};
-  const int count = hourIsUniform_ ? cachedCount_ : offsetsAt(local, offsets);
-  const std::int64_t* used = hourIsUniform_ ? cachedOffsets_ : offsets;
-  for (int i = 0; i < count; ++i) out[i] = local - used[i];
-  if (count == 2 && out[1] < out[0]) std::swap(out[0], out[1]);
-  return count;
+  if (!hourIsUniform_) return offsetsOf(rule_, local, out);
+  for (int i = 0; i < cachedCount_; ++i) out[i] = cachedOffsets_[i];
+  return cachedCount_;
 }
 
-std::int64_t RealTimeline::place(std::int64_t local) {
-  std::int64_t utc[2] = {0, 0};
-  const int count = candidates(local, utc);
-  std::int64_t real = utc[0] + skew_;
+void RealTimeline::resume(const State& state) {
+  skew_ = state.skew;
+  previousReal_ = state.previousReal;
+  previousLocal_ = state.previousLocal;
+}
+
+void RealTimeline::place(Probe& probe) {
+  const std::int64_t local = probe.time;
+  std::int64_t offsets[2] = {0, 0};
+  const int count = candidates(local, offsets);
+  int chosen = 0;
+  std::int64_t real = local - offsets[0] + skew_;
   if (previousReal_) {
-    // Two monitors appending to one file may write a second apart out of
-    // order: a stamp less than an interval back is no step.
+    // Two monitors appending to one file may write a second or two apart out
+    // of order: a stamp less than an interval back is no step.
     const std::int64_t earliest = *previousReal_ - probeIntervalSeconds;
-    real = utc[count - 1] + skew_;
+    chosen = count - 1;
     for (int i = 0; i < count; ++i) {
-      if (utc[i] + skew_ >= earliest) {
-        real = utc[i] + skew_;
+      if (local - offsets[i] + skew_ >= earliest) {
+        chosen = i;
         break;
       }
     }
+    real = local - offsets[chosen] + skew_;
     if (real < earliest) {
       const std::int64_t next = *previousReal_ + probeIntervalSeconds;
       if (steps_.size() < maxSteps) steps_.push_back({*previousLocal_, next - real});
@@ -199,7 +226,8 @@ std::int64_t RealTimeline::place(std::int64_t local) {
   }
   previousReal_ = real;
   previousLocal_ = local;
-  return real;
+  probe.elapsed = real;
+  probe.utcOffset = offsets[chosen];
 }
 
 }  // namespace ombrilo::report

@@ -26,8 +26,12 @@ struct Probe {
   /// Seconds on a real, steady timeline (UTC, shifted past clock steps), for
   /// durations, gaps and overlaps; unknown: taken to be `time`.
   std::int64_t elapsed = unknownElapsed;
+  /// The offset from UTC, in seconds east, that placed it there.
+  std::int64_t utcOffset = 0;
   bool lost() const { return latency < 0; }
   std::int64_t real() const { return elapsed == unknownElapsed ? time : elapsed; }
+  /// How far its timeline runs ahead of UTC: the clock steps before it.
+  std::int64_t skew() const { return real() - (time - utcOffset); }
   static constexpr std::int64_t unknownElapsed = INT64_MIN;
 };
 
@@ -41,6 +45,29 @@ struct ZoneRule {
 /// The offset from UTC, in seconds east, of this machine's local time at
 /// `utc` (implemented per platform).
 std::int64_t localOffsetAt(std::int64_t utc);
+
+/// The offset from UTC under `rule` at `utc`.
+std::int64_t offsetAt(const ZoneRule& rule, std::int64_t utc);
+/// The offsets under `rule` that make `local` a time that happened: one, or
+/// two (earlier pass first) where the hour repeats. A local time the clock
+/// skipped gets the offset before the change.
+int offsetsOf(const ZoneRule& rule, std::int64_t local, std::int64_t out[2]);
+/// A local time under `rule` as UTC: its first pass where the hour repeats.
+std::int64_t utcOf(const ZoneRule& rule, std::int64_t local);
+
+/// A local time on the timeline of a series, placed as `near` (a probe of
+/// the same stretch between clock steps) was: for window edges and midnights.
+inline std::int64_t realOfLocal(const ZoneRule& rule, std::int64_t local, const Probe& near) {
+  return utcOf(rule, local) + near.skew();
+}
+
+/// A time on the timeline of a series as it was shown on the local clock,
+/// with the skew of `near`: always a time that happened that day.
+struct ShownTime {
+  std::int64_t local = 0;
+  bool secondPass = false;  // in an hour the clock went through twice
+};
+ShownTime shownTime(const ZoneRule& rule, std::int64_t real, const Probe& near);
 
 /// A clock step seen in a log: a probe stamped earlier than the one before.
 struct ClockStep {
@@ -56,17 +83,23 @@ struct ClockStep {
 class RealTimeline {
  public:
   explicit RealTimeline(ZoneRule rule) : rule_(rule) {}
-  std::int64_t place(std::int64_t local);
+  /// Sets the probe's `elapsed` and `utcOffset`.
+  void place(Probe& probe);
+  /// Where the timeline stands, to go on from there on a later reading.
+  struct State {
+    std::int64_t skew = 0;
+    std::optional<std::int64_t> previousReal, previousLocal;
+  };
+  State state() const { return {skew_, previousReal_, previousLocal_}; }
+  void resume(const State& state);
   /// The first `maxSteps` steps, and how many there were in all.
   const std::vector<ClockStep>& steps() const { return steps_; }
   std::size_t stepCount() const { return stepCount_; }
   static constexpr std::size_t maxSteps = 100;
 
  private:
-  // The UTC times that `local` stands for: one, or two when the hour repeats.
+  // The zone's offsets that `local` stands for: one, or two when the hour repeats.
   int candidates(std::int64_t local, std::int64_t out[2]);
-  // The zone's offsets that make `local` a time that happened.
-  int offsetsAt(std::int64_t local, std::int64_t out[2]) const;
 
   ZoneRule rule_;
   std::int64_t cachedHour_ = INT64_MIN;

@@ -48,7 +48,8 @@ const HourFigures* worstHour(const TargetAnalysis& a, std::size_t& hour) {
 }
 
 // How long no series had data: where the stretches without data of all of
-// them (each list in time order, on the real timeline) overlap.
+// them (each list in time order, on the real timeline) overlap for longer
+// than a stretch between probes must last to be no data.
 std::int64_t timeWithoutAnyData(const std::vector<const TargetAnalysis*>& series) {
   using Gaps = SpillList<Gap>::const_iterator;
   std::vector<Gaps> next, ends;
@@ -70,7 +71,7 @@ std::int64_t timeWithoutAnyData(const std::vector<const TargetAnalysis*>& series
       events.push({std::max(time, next[i]->realEnd), 0, i});
       if (++inGap == series.size()) allSince = time;
     } else {
-      if (inGap-- == series.size()) missing += time - allSince;
+      if (inGap-- == series.size() && time - allSince > gapThreshold) missing += time - allSince;
       if (++next[i] != ends[i]) events.push({std::max(time, next[i]->realStart), 1, i});
     }
   }

@@ -67,6 +67,12 @@ std::string lossClass(double percent) {
   return name.empty() ? "" : " class=\"" + name + "\"";
 }
 
+// A time of an hour the clock went through twice says which time it was.
+std::string shownTimestamp(std::int64_t local, bool secondPass) {
+  return localTimestamp(local) +
+         (secondPass ? " (second time, after the clock went back / 时钟回拨后第二次)" : "");
+}
+
 std::string outageHead() {
   return "<div class=\"scroll\"><table><thead><tr><th>Start<br>开始</th><th>End<br>结束</th>"
          "<th>Duration<br>时长</th><th>Probes lost<br>丢失次数</th></tr></thead><tbody>";
@@ -77,8 +83,9 @@ std::string outageRows(const std::vector<Outage>& outages, std::int64_t longestS
   for (const Outage& o : outages) {
     const bool longest = o.start == longestStart;
     rows += std::string("<tr") + (longest ? " class=\"longest\"" : "") + "><td>" +
-            localTimestamp(o.start) + (longest ? " ★ longest / 最长" : "") + "</td><td>" +
-            localTimestamp(o.end) + "</td><td>" + durationText(o.duration()) + "</td><td>" +
+            shownTimestamp(o.start, o.startSecondPass) + (longest ? " ★ longest / 最长" : "") +
+            "</td><td>" + shownTimestamp(o.end, o.endSecondPass) + "</td><td>" +
+            durationText(o.duration()) + "</td><td>" +
             std::to_string(o.probesLost) + "</td></tr>";
   }
   return rows;
@@ -152,7 +159,9 @@ std::vector<const TargetData*> mostTroubled(const Report& report, std::size_t co
 // Sections with charts of their own: a bound on the page whatever the logs hold.
 constexpr std::size_t maxSections = 12;
 
+// "–" without a probe: no share of nothing.
 std::string lossCell(std::int64_t lost, std::int64_t probes) {
+  if (probes == 0) return "<td>–</td>";
   return "<td" + lossClass(percentOf(lost, probes)) + ">" + percentText(lost, probes) + " %</td>";
 }
 

@@ -41,14 +41,17 @@ std::string answeredCountZh(const ProbesDuring& p) {
 bool isOwnNetworkAddress(std::string_view target) { return isPrivateAddress(target); }
 
 bool MeasuredThroughout::operator()(std::int64_t start, std::int64_t end) {
-  // Data that begins or ends within it was measured throughout when the
-  // stretch it leaves open is no longer than the wait for the next probe.
+  // Where a span begins and ends is known to a probe interval: data that
+  // begins or ends, or a stretch without data that reaches, no further into
+  // it than that leaves it measured throughout.
   if (a_.probes == 0 || a_.realFirst - start > probeIntervalSeconds ||
       end - a_.realLast > probeIntervalSeconds) {
     return false;
   }
-  while (gap_ != a_.gaps.end() && gap_->realEnd <= start) ++gap_;
-  return gap_ == a_.gaps.end() || gap_->realStart >= end;
+  const std::int64_t innerStart = start + probeIntervalSeconds;
+  const std::int64_t innerEnd = end - probeIntervalSeconds;
+  while (gap_ != a_.gaps.end() && gap_->realEnd <= innerStart) ++gap_;
+  return gap_ == a_.gaps.end() || gap_->realStart >= innerEnd;
 }
 
 void IncidentList::push_back(const Incident& incident) {

@@ -107,6 +107,9 @@ void spans(PieceWriter& out, const SpillList<Span>& items) {
            ", \"durationSeconds\": " + std::to_string(item.duration());
     if constexpr (requires { item.probesLost; }) {
       out += ", \"probesLost\": " + std::to_string(item.probesLost);
+      // Only in an hour the clock went through twice: which time it was.
+      if (item.startSecondPass) out += ", \"startSecondPass\": true";
+      if (item.endSecondPass) out += ", \"endSecondPass\": true";
     }
     out += "}";
   }
@@ -220,7 +223,7 @@ void writeJson(const Report& report, const TextSink& put) {
            ",\n      \"probes\": " + std::to_string(a.probes) +
            ",\n      \"answered\": " + std::to_string(a.answered) +
            ",\n      \"lost\": " + std::to_string(a.lost()) +
-           ",\n      \"lossPercent\": " + number(a.lossPercent()) +
+           ",\n      \"lossPercent\": " + (a.probes ? number(a.lossPercent()) : "null") +
            ",\n      \"latencyMs\": " + latencyObject(a.latency) +
            ",\n      \"percentilesApproximate\": " + (a.percentilesApproximate ? "true" : "false") +
            ",\n      \"outages\": ";

@@ -13,6 +13,7 @@
 #include "report/html_page.h"
 #include "report/json_output.h"
 #include "report/log_collection.h"
+#include "time_zone.h"
 
 namespace ombrilo::report {
 namespace {
@@ -92,7 +93,10 @@ TEST_F(ReportInputs, ZeroProbesSayThereIsNoData) {
   EXPECT_NE(html.find("No data in this window"), std::string::npos);
   EXPECT_EQ(html.find("No probe was lost"), std::string::npos);
   EXPECT_EQ(html.find("Probes came at least every"), std::string::npos);
-  EXPECT_NE(renderJson(report).find("\"probes\": 0"), std::string::npos);
+  EXPECT_NE(html.find("<td>0</td><td>–</td>"), std::string::npos);  // no share of nothing
+  const std::string json = renderJson(report);
+  EXPECT_NE(json.find("\"probes\": 0"), std::string::npos);
+  EXPECT_NE(json.find("\"lossPercent\": null"), std::string::npos);
 }
 
 // The same file reached several ways, and copies of it elsewhere, count once.
@@ -258,26 +262,10 @@ std::vector<std::pair<int, char>> run(int start, int count, char result, int ste
   return probes;
 }
 
-// Sets TZ for one test: Central Europe, with its daylight-saving rules.
-class Berlin {
+// Central Europe, with its daylight-saving rules.
+class Berlin : public TimeZone {
  public:
-  Berlin() {
-    const char* old = std::getenv("TZ");
-    if (old) previous_ = old;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-  }
-  ~Berlin() {
-    if (previous_) {
-      setenv("TZ", previous_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
+  Berlin() : TimeZone(berlinRules) {}
 };
 
 // Clocks that jump: the log is read in the order it was written, and

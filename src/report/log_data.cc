@@ -166,6 +166,12 @@ std::int64_t utcOf(const ZoneRule& rule, std::int64_t local) {
 }
 
 ShownTime shownTime(const ZoneRule& rule, std::int64_t real, const Probe& near) {
+  // Within the hour of `near` the clock kept its offset: no reading of the rules.
+  const std::int64_t sameOffset = near.time + (real - near.real());
+  const auto hour = [](std::int64_t local) { return (local >= 0 ? local : local - 3599) / 3600; };
+  if (rule.fixedOffset || hour(sameOffset) == hour(near.time)) {
+    return {sameOffset, near.secondPass};
+  }
   const std::int64_t utc = real - near.skew();
   ShownTime shown{utc + offsetAt(rule, utc), false};
   std::int64_t offsets[2] = {0, 0};
@@ -227,7 +233,8 @@ void RealTimeline::place(Probe& probe) {
   previousReal_ = real;
   previousLocal_ = local;
   probe.elapsed = real;
-  probe.utcOffset = offsets[chosen];
+  probe.utcOffset = static_cast<std::int32_t>(offsets[chosen]);
+  probe.secondPass = count == 2 && chosen == 1;
 }
 
 }  // namespace ombrilo::report

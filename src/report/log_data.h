@@ -26,8 +26,10 @@ struct Probe {
   /// Seconds on a real, steady timeline (UTC, shifted past clock steps), for
   /// durations, gaps and overlaps; unknown: taken to be `time`.
   std::int64_t elapsed = unknownElapsed;
-  /// The offset from UTC, in seconds east, that placed it there.
-  std::int64_t utcOffset = 0;
+  /// The offset from UTC, in seconds east, that placed it there, and whether
+  /// that made it the second pass through an hour the clock went through twice.
+  std::int32_t utcOffset = 0;
+  bool secondPass = false;
   bool lost() const { return latency < 0; }
   std::int64_t real() const { return elapsed == unknownElapsed ? time : elapsed; }
   /// How far its timeline runs ahead of UTC: the clock steps before it.

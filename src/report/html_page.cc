@@ -102,6 +102,7 @@ std::string outageTables(const TargetAnalysis& a) {
   std::vector<Outage> longestFirst = inTime;
   std::stable_sort(longestFirst.begin(), longestFirst.end(),
                    [](const Outage& x, const Outage& y) { return x.duration() > y.duration(); });
+  if (longestFirst.empty()) return {};
   const std::int64_t longest = longestFirst.front().start;
   std::string html;
   if (a.outages.size() > maxRows) {

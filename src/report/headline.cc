@@ -135,8 +135,8 @@ Headline headline(const Report& report) {
   const std::int64_t noData = std::min(timeWithoutAnyData(measured), window);
   h.english = roundedDuration(window - noData) + " monitored (" + roundedDuration(noData) +
               " without data).";
-  h.chinese = "监控 " + roundedDurationZh(window - noData) + "（其中 " +
-              roundedDurationZh(noData) + " 无数据）。";
+  h.chinese = "监控 " + roundedDurationZh(window - noData) + "（其中 " + roundedDurationZh(noData) +
+              " 无数据）。";
 
   // A sentence for each target beyond the user's own network; with very
   // many, for the dozen that lost the most.

@@ -85,8 +85,7 @@ std::string outageRows(const std::vector<Outage>& outages, std::int64_t longestS
     rows += std::string("<tr") + (longest ? " class=\"longest\"" : "") + "><td>" +
             shownTimestamp(o.start, o.startSecondPass) + (longest ? " ★ longest / 最长" : "") +
             "</td><td>" + shownTimestamp(o.end, o.endSecondPass) + "</td><td>" +
-            durationText(o.duration()) + "</td><td>" +
-            std::to_string(o.probesLost) + "</td></tr>";
+            durationText(o.duration()) + "</td><td>" + std::to_string(o.probesLost) + "</td></tr>";
   }
   return rows;
 }

@@ -14,7 +14,12 @@ void TimelineBuilder::closeColumn() {
   if (columnValues_.empty()) return;
   const auto middle = columnValues_.begin() + static_cast<std::ptrdiff_t>(columnValues_.size() / 2);
   std::nth_element(columnValues_.begin(), middle, columnValues_.end());
-  columns_[openColumn_].median = static_cast<float>(*middle);
+  double median = *middle;
+  // Of an even count, the mean of the two in the middle: the other is the
+  // largest of those below it.
+  if (columnValues_.size() % 2 == 0)
+    median = (median + *std::max_element(columnValues_.begin(), middle)) / 2;
+  columns_[openColumn_].median = static_cast<float>(median);
   columnValues_.clear();
 }
 

@@ -174,7 +174,10 @@ TEST_F(FaultAsNobody, LogDirectoryWithoutWritePermission) {
 // 000): the path can no longer be checked, and the lines go on into the file.
 TEST_F(FaultAsNobody, LogDirectoryThatLosesItsPermissionsKeepsTheOpenFile) {
   Scratch& scratch = *scratchHere;
-  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .user = nobody});
+  // No route trace: its file would be opened after the folder loses its rights.
+  MonitorSession session(
+      scratch,
+      {.arguments = {"127.0.0.1"}, .environment = {"OMBRILO_ROUTE_TRACE=off"}, .user = nobody});
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n")) << session.output() << session.errors();
   const fs::path log = scratch.work() / "log";
   fs::permissions(log, fs::perms::none);

@@ -58,6 +58,8 @@ TEST_P(ReportArguments, StatusAndMessage) {
   const std::string log = "Timestamp,Latency_ms\n10:00:00,5.00\n";
   scratch.writeFile("work/log/ping_t_2026_12_14.csv", log);
   scratch.writeFile("work/ombrilo-report.html", "old page");
+  std::filesystem::create_hard_link(scratch.work() / "log/ping_t_2026_12_14.csv",
+                                    scratch.work() / "alias.csv");
   MonitorSession report(scratch,
                         {.arguments = GetParam().arguments, .program = OMBRILO_REPORT_BINARY});
   const int status = report.waitForExit();
@@ -88,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--json", "log/../log/ping_t_2026_12_14.csv"},
                    2,
                    "is one of the log files read"},
+        ReportCall{
+            "OutOntoAHardLinkOfAnInput", {"--out", "alias.csv"}, 2, "is one of the log files read"},
+        ReportCall{"JsonOntoADiskThatIsFull",
+                   {"--json", "/dev/full"},
+                   1,
+                   "cannot write /dev/full: No space left on device"},
         ReportCall{"OutAndJsonTheSame", {"--out", "x.html", "--json", "./x.html"}, 2, "both name"},
         ReportCall{"BadDate", {"--from", "2026-02-30"}, 2, "--from needs a date"},
         ReportCall{"AMissingPathBesideGoodOnes",

@@ -82,6 +82,23 @@ TEST(Latency, HugeAdversarialOutputs) {
   EXPECT_EQ(readWindowsLatency(std::string(64u << 20, '9') + "=1ms"), 1);
 }
 
+// The text handed on is what one decoding of the whole output gives, wherever
+// the pieces split it: pairs whose trail byte is at either end of its range.
+TEST(LatencySearch, CharactersSplitBetweenPiecesDecodeWhole) {
+  const std::string output = "\xA1\xFE\xB0\xA1 \x81\x40\xFE\xFE\xC4\xE3 time=7 ms";
+  for (std::size_t split = 0; split <= output.size(); ++split) {
+    std::string seen;
+    LatencySearch search([&](std::string_view text) {
+      seen = text;
+      return std::optional<double>();
+    });
+    search.feed(std::string_view(output).substr(0, split));
+    search.feed(std::string_view(output).substr(split));
+    search.finish();
+    EXPECT_EQ(seen, GbkToUtf8(output)) << "split at " << split;
+  }
+}
+
 }  // namespace
 }  // namespace ombrilo
 

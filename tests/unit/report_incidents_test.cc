@@ -146,6 +146,20 @@ TEST(Incidents, ATargetThatLostSomeProbesDidNotKeepAnswering) {
   EXPECT_NE(verdict.find("your own network was unstable too"), std::string::npos) << verdict;
 }
 
+// One outage ends as the other begins: two incidents, each with its own target.
+TEST(Incidents, OutagesThatMerelyTouchStayApart) {
+  const std::vector<std::vector<Probe>> logs = {probes(eveningStart, "oxxxooooo"),
+                                                probes(eveningStart, "ooooxxxoo")};
+  const auto first = analyse("203.0.113.1", logs[0]);
+  const auto second = analyse("203.0.113.2", logs[1]);
+  const std::vector<const TargetAnalysis*> series{&first, &second};
+  const auto incidents = incidentsOf(series, logs);
+  ASSERT_EQ(incidents.size(), 2u);
+  EXPECT_EQ(incidents[0].down, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(incidents[1].down, (std::vector<std::size_t>{1}));
+  EXPECT_EQ(incidents[0].realEnd, incidents[1].realStart);
+}
+
 TEST(Incidents, ATargetNotMeasuredThroughoutDidNotAnswer) {
   const auto dns = analyse("202.96.128.86", probes(eveningStart, "oooxxxxxooo"));
   const auto late = analyse("192.168.1.1", probes(eveningStart + 15, "oooooo"));  // began mid-way

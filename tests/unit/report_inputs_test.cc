@@ -213,7 +213,7 @@ TEST_F(ReportInputs, AWindowWithoutProbesSaysSoAndShowsNothingFromOutside) {
 
 // The line stamped just after midnight at the end of a day's file belongs to
 // the next day: a window ending that next day keeps it, and with it the end
-// of the outage.
+// of the outage; a window beginning that day holds it alone.
 TEST_F(ReportInputs, TheMidnightLineAtTheEndOfADaysFileStaysInTheWindow) {
   write("log/ping_t_2026_03_19.csv",
         "Timestamp,Latency_ms\n23:59:47,5.00\n23:59:50,-1.00\n23:59:53,-1.00\n"
@@ -221,6 +221,11 @@ TEST_F(ReportInputs, TheMidnightLineAtTheEndOfADaysFileStaysInTheWindow) {
   const Report report = read({"log"}, std::nullopt, dayNumber(2026, 3, 20));
   ASSERT_EQ(report.targets[0].analysis.outages.size(), 1u);
   EXPECT_EQ(report.targets[0].analysis.outages[0].duration(), 15);
+  const Report fromThatDay = read({"log"}, dayNumber(2026, 3, 20));
+  const TargetAnalysis& from = fromThatDay.targets[0].analysis;
+  EXPECT_EQ(from.probes, 1);
+  ASSERT_EQ(from.days.size(), 1u);
+  EXPECT_EQ(from.days[0].day, dayNumber(2026, 3, 20));
 }
 
 // A log dated 1970 (a clock reset) beside this year's is named and left out,

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "report/analysis.h"
+#include "report/headline.h"
 #include "report/html_page.h"
 #include "report/incidents.h"
+#include "report/json_output.h"
 #include "report/log_data.h"
 #include "report/timeline.h"
 
@@ -120,6 +122,64 @@ TEST(ReportAnalysis, OutagesAndGapsAreKeptApart) {
   EXPECT_EQ(analyse("t", series(at(9, 0, 0), {5, 5}, 7)).gaps.size(), 1u);
 }
 
+// A share is never shown as all or nothing unless it is.
+TEST(ReportAnalysis, SharesNeverRoundToAllOrNothing) {
+  const std::tuple<std::int64_t, std::int64_t, const char*> cases[] = {
+      {1, 3, "33.33"},      {0, 5, "0.00"},
+      {5, 5, "100.00"},     {99999, 100000, "99.999"},
+      {1, 100000, "0.001"}, {999999999, 1000000000, "99.9999999"},
+      {0, 0, "0.00"},
+  };
+  for (const auto& [part, whole, text] : cases) {
+    EXPECT_EQ(percentText(part, whole), text) << part << " of " << whole;
+  }
+}
+
+// Outages count on the day of their first lost probe, midnight included,
+// and their time goes to the days they cover.
+TEST(ReportAnalysis, OutagesCountOnTheDayTheyBegan) {
+  struct Case {
+    std::int64_t start;
+    std::vector<double> latencies;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> days;  // began, went on, s
+  };
+  const Case cases[] = {
+      {at(0, 0, 0), {-1, -1, -1, 5}, {{1, 0, 9}}},
+      {at(23, 59, 57), {-1, -1, -1, 5}, {{1, 0, 3}, {0, 1, 6}}},
+      {at(23, 59, 48), {5, -1, -1, -1}, {{1, 0, 9}}},  // ends at midnight
+      {at(23, 59, 54), {5, -1, -1, -1, 5}, {{1, 0, 3}, {0, 1, 6}}},
+  };
+  for (const Case& c : cases) {
+    const TargetAnalysis a = analyse("t", series(c.start, c.latencies));
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> days;
+    for (const DayFigures& d : a.days)
+      days.emplace_back(d.outages, d.outagesContinued, d.outageSeconds);
+    EXPECT_EQ(days, c.days) << localTimestamp(c.start);
+  }
+}
+
+// The hour with the most loss, named as the hour it is.
+TEST(ReportHeadline, WorstHourIsAnHourLong) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "00:00–01:00"}, {10, "10:00–11:00"}, {23, "23:00–24:00"}};
+  for (const auto& [hour, text] : cases) {
+    Report report;
+    report.targets.resize(1);
+    report.targets[0].analysis = analyse("8.8.8.8", series(at(hour, 0, 0), {5, -1, 5, 5}));
+    const Headline h = headline(report);
+    EXPECT_NE(h.english.find(std::string("loss was highest ") + text), std::string::npos)
+        << h.english;
+    EXPECT_NE(h.chinese.find(std::string("丢包最多的时段是 ") + text), std::string::npos);
+  }
+}
+
+// Paths from Windows hold backslashes, names may hold quotes: the JSON stays valid.
+TEST(ReportPage, JsonEscapesBackslashesAndQuotes) {
+  Report report;
+  report.notLogFiles = {"C:\\logs\\a \"b\".txt"};
+  EXPECT_NE(renderJson(report).find(R"("C:\\logs\\a \"b\".txt")"), std::string::npos);
+}
+
 TEST(ReportTimeline, ColumnsHoldRangeAndMedian) {
   const auto probes = series(at(0, 0, 0), {1, 9, 5, -1, -1, -1});
   const auto columns = downsample(probes, at(0, 0, 0), at(0, 0, 18), 2);
@@ -130,6 +190,9 @@ TEST(ReportTimeline, ColumnsHoldRangeAndMedian) {
   EXPECT_EQ(columns[0].max, 9);
   EXPECT_FALSE(columns[1].answered());
   EXPECT_EQ(columns[1].lost, 3);
+  // Of an even count, the mean of the two in the middle.
+  const auto even = downsample(series(at(0, 0, 0), {1, 9, 5, 4}), at(0, 0, 0), at(0, 0, 12), 1);
+  EXPECT_EQ(even[0].median, 4.5);
 }
 
 // 01:59:57 then 03:00:00, 3 s apart in real time: daylight saving began. The

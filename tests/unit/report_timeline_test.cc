@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "common/local_time.h"
 #include "report/headline.h"
 #include "report/html_page.h"
 #include "report/json_output.h"
@@ -20,8 +21,8 @@ namespace fs = std::filesystem;
 class RealTimelineReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("ombrilo-timeline-" + std::to_string(std::random_device{}()));
+    root_ =
+        fs::temp_directory_path() / ("ombrilo-timeline-" + std::to_string(std::random_device{}()));
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -89,9 +90,11 @@ TEST_F(RealTimelineReport, DurationsDaysAndShownTimesFollowTheRealTimeline) {
        "2026-03-11 00:00:03"},
       {"10 min back, then 5 lost over the next midnight",
        shanghaiRules,
-       {{"ping_t_2026_03_10.csv", "12:00:00,5.00\n12:00:03,5.00\n11:50:06,5.00\n23:59:54,-1.00\n"
-                                  "23:59:57,-1.00\n"},
-        {"ping_t_2026_03_11.csv", "00:00:00,-1.00\n00:00:03,-1.00\n00:00:06,-1.00\n00:00:09,5.00\n"}},
+       {{"ping_t_2026_03_10.csv",
+         "12:00:00,5.00\n12:00:03,5.00\n11:50:06,5.00\n23:59:54,-1.00\n"
+         "23:59:57,-1.00\n"},
+        {"ping_t_2026_03_11.csv",
+         "00:00:00,-1.00\n00:00:03,-1.00\n00:00:06,-1.00\n00:00:09,5.00\n"}},
        {15},
        {6, 9},
        "2026-03-10 12:00:00",
@@ -99,8 +102,9 @@ TEST_F(RealTimelineReport, DurationsDaysAndShownTimesFollowTheRealTimeline) {
        "2026-03-11 00:00:09"},
       {"an outage across the spring change",
        berlinRules,
-       {{"ping_t_2026_03_29.csv", "01:59:51,5.00\n01:59:54,-1.00\n01:59:57,-1.00\n03:00:00,-1.00\n"
-                                  "03:00:03,-1.00\n03:00:06,5.00\n"}},
+       {{"ping_t_2026_03_29.csv",
+         "01:59:51,5.00\n01:59:54,-1.00\n01:59:57,-1.00\n03:00:00,-1.00\n"
+         "03:00:03,-1.00\n03:00:06,5.00\n"}},
        {12},
        {12},
        "2026-03-29 01:59:51",
@@ -108,8 +112,9 @@ TEST_F(RealTimelineReport, DurationsDaysAndShownTimesFollowTheRealTimeline) {
        "2026-03-29 03:00:06"},
       {"an outage ending across the spring change ends at a time that happened",
        berlinRules,
-       {{"ping_t_2026_03_29.csv", "01:59:48,5.00\n01:59:51,-1.00\n01:59:54,-1.00\n"
-                                  "01:59:57,-1.00\n03:00:00,5.00\n"}},
+       {{"ping_t_2026_03_29.csv",
+         "01:59:48,5.00\n01:59:51,-1.00\n01:59:54,-1.00\n"
+         "01:59:57,-1.00\n03:00:00,5.00\n"}},
        {9},
        {9},
        "2026-03-29 01:59:48",
@@ -117,8 +122,9 @@ TEST_F(RealTimelineReport, DurationsDaysAndShownTimesFollowTheRealTimeline) {
        "2026-03-29 03:00:00"},
       {"an outage across the autumn change ends the second time round",
        berlinRules,
-       {{"ping_t_2026_10_25.csv", "02:59:51,5.00\n02:59:54,-1.00\n02:59:57,-1.00\n02:00:00,-1.00\n"
-                                  "02:00:03,-1.00\n02:00:06,5.00\n"}},
+       {{"ping_t_2026_10_25.csv",
+         "02:59:51,5.00\n02:59:54,-1.00\n02:59:57,-1.00\n02:00:00,-1.00\n"
+         "02:00:03,-1.00\n02:00:06,5.00\n"}},
        {12},
        {12},
        "2026-10-25 02:59:51",
@@ -152,11 +158,45 @@ TEST_F(RealTimelineReport, DurationsDaysAndShownTimesFollowTheRealTimeline) {
   }
 }
 
+// Two monitors appending to one file write a second or two out of order:
+// no clock step, and nothing stretched.
+TEST_F(RealTimelineReport, TwoMonitorsOnOneFileMakeNoClockSteps) {
+  const TimeZone zone(shanghaiRules);
+  const Report report = read({{"ping_t_2026_06_01.csv",
+                               "10:00:00,5.00\n10:00:01,-1.00\n10:00:03,-1.00\n10:00:02,-1.00\n"
+                               "10:00:06,-1.00\n10:00:05,-1.00\n10:00:09,5.00\n10:00:08,5.00\n"}});
+  const TargetData& data = report.targets.at(0);
+  EXPECT_EQ(data.clockStepCount, 0u);
+  EXPECT_EQ(durations(data.analysis), (std::vector<std::int64_t>{8}));
+}
+
+// The offset stated on the page and in the route files is the one of that
+// moment, daylight saving and minutes included.
+TEST(UtcOffset, StatedWithDaylightSavingAndMinutes) {
+  const std::int64_t winter = dayNumber(2026, 1, 15) * 86400 + 12 * 3600;
+  const std::int64_t summer = dayNumber(2026, 7, 15) * 86400 + 12 * 3600;
+  const std::tuple<const char*, std::int64_t, const char*> cases[] = {
+      {berlinRules, winter, "+01:00"},
+      {berlinRules, summer, "+02:00"},
+      {newYorkRules, winter, "-05:00"},
+      {newYorkRules, summer, "-04:00"},
+      {shanghaiRules, summer, "+08:00"},
+      {"IST-5:30", summer, "+05:30"},
+      {"NST3:30NDT,M3.2.0,M11.1.0", winter, "-03:30"},
+      {"UTC0", winter, "+00:00"},
+  };
+  for (const auto& [rules, utc, offset] : cases) {
+    const TimeZone zone(rules);
+    EXPECT_EQ(utcOffsetAt(utc), offset) << rules;
+  }
+}
+
 // A day of 23 hours is 23 hours long: its edges are no data by real time.
 TEST_F(RealTimelineReport, WindowEdgesOnAChangeDayAreRealHours) {
   const TimeZone zone(berlinRules);
   const std::int64_t changeDay = dayNumber(2026, 3, 29);
-  const Report report = read({{"ping_t_2026_03_29.csv", "10:00:00,5.00\n10:00:03,5.00\n"}}, {}, changeDay);
+  const Report report =
+      read({{"ping_t_2026_03_29.csv", "10:00:00,5.00\n10:00:03,5.00\n"}}, {}, changeDay);
   const Headline h = headline(report);
   EXPECT_NE(h.english.find("3 s monitored (22 h 59 min without data)"), std::string::npos)
       << h.english;
@@ -199,7 +239,8 @@ TEST_F(RealTimelineReport, WhoKeptAnsweringHoldsInEveryZone) {
   };
   const auto answered = [](int) { return "5.00"; };
   // The public host loses every probe from 10:00:30 to 10:01:00.
-  const std::string host = probes(0, 120, [](int t) { return t >= 30 && t < 60 ? "-1.00" : "5.00"; });
+  const std::string host =
+      probes(0, 120, [](int t) { return t >= 30 && t < 60 ? "-1.00" : "5.00"; });
   const std::map<std::string, std::string> files = {
       {"ping_8_8_8_8_2026_12_14.csv", host},
       {"ping_192_168_1_1_2026_12_14.csv", probes(0, 120, answered)},
@@ -224,11 +265,13 @@ TEST_F(RealTimelineReport, WhoKeptAnsweringHoldsInEveryZone) {
     ASSERT_EQ(report.incidents.size(), 1u) << c.name;
     const Incident& incident = report.incidents[0];
     std::vector<std::string> answering;
-    for (const std::size_t i : incident.answering) answering.push_back(report.targets[i].nameTarget);
+    for (const std::size_t i : incident.answering)
+      answering.push_back(report.targets[i].nameTarget);
     EXPECT_EQ(answering, (std::vector<std::string>{"192_168_1_1", "192_168_1_4"})) << c.name;
     const Headline h = headline(report);
-    EXPECT_NE(h.english.find("while \u2068192.168.1.1\u2069, \u2068192.168.1.4\u2069 kept answering"),
-              std::string::npos)
+    EXPECT_NE(
+        h.english.find("while \u2068192.168.1.1\u2069, \u2068192.168.1.4\u2069 kept answering"),
+        std::string::npos)
         << c.name << ": " << h.english;
   }
 }

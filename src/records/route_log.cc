@@ -7,6 +7,8 @@ namespace ombrilo {
 namespace {
 
 constexpr std::string_view outputPrefix = "| ";
+constexpr std::string_view outputBoundText = "output cut at 64 KiB, tracer ended";
+static_assert(maxTraceOutput == 64 * 1024);
 
 std::string quoted(std::string_view text) {
   std::string out = "\"";
@@ -88,6 +90,7 @@ std::optional<RouteBlock> parseFirstLine(std::string_view line) {
   block.reason = reason == "outage" ? TraceReason::outage : TraceReason::baseline;
   auto target = field(line, "target");
   auto address = field(line, "address");
+  auto answeredAddress = field(line, "answered_address");
   auto command = field(line, "command");
   if (!target || !address || !command || !line.empty() || block.date.size() != 10 ||
       block.time.size() != 8) {
@@ -95,6 +98,7 @@ std::optional<RouteBlock> parseFirstLine(std::string_view line) {
   }
   block.target = std::move(*target);
   block.address = std::move(*address);
+  block.answeredAddress = std::move(answeredAddress).value_or("");
   block.command = std::move(*command);
   return block;
 }
@@ -110,6 +114,8 @@ bool parseEndLine(std::string_view line, RouteBlock& block) {
     block.end = TraceEnd::cutAtTimeLimit;
   } else if (line == "cut at stop") {
     block.end = TraceEnd::cutAtStop;
+  } else if (line == outputBoundText) {
+    block.end = TraceEnd::cutAtOutputBound;
   } else if (line.starts_with("finished, exit status ")) {
     line.remove_prefix(22);
     const auto [end, error] =
@@ -140,6 +146,9 @@ std::string routeBlockText(const RouteBlock& block) {
   std::string text = "trace " + block.date + " " + block.time + " " + block.utcOffset +
                      (block.reason == TraceReason::outage ? " outage" : " baseline") +
                      " target=" + quoted(block.target) + " address=" + quoted(block.address) +
+                     (block.answeredAddress.empty()
+                          ? ""
+                          : " answered_address=" + quoted(block.answeredAddress)) +
                      " command=" + quoted(block.command) + "\n";
   std::string_view output = block.output;
   while (!output.empty()) {
@@ -159,6 +168,9 @@ std::string routeBlockText(const RouteBlock& block) {
       break;
     case TraceEnd::cutAtStop:
       text += "cut at stop";
+      break;
+    case TraceEnd::cutAtOutputBound:
+      text += outputBoundText;
       break;
     case TraceEnd::notStarted:
     case TraceEnd::unknown:

@@ -31,7 +31,13 @@ std::optional<LogFileName> parseRouteFileName(std::string_view fileName);
 enum class TraceReason { baseline, outage };
 
 /// How a trace ended.
-enum class TraceEnd { finished, cutAtTimeLimit, cutAtStop, notStarted, unknown };
+enum class TraceEnd { finished, cutAtTimeLimit, cutAtStop, cutAtOutputBound, notStarted, unknown };
+
+/// The most hops a trace goes: a trace that printed hop 15 without reaching
+/// its target ran out of hops.
+inline constexpr int maxTraceHops = 15;
+/// The most of a tracer's output that is kept: past it, the tracer is ended.
+inline constexpr std::size_t maxTraceOutput = std::size_t{64} * 1024;
 
 struct RouteBlock {
   std::string date;       // "YYYY-MM-DD", local
@@ -40,6 +46,9 @@ struct RouteBlock {
   TraceReason reason = TraceReason::baseline;
   std::string target;   // as typed
   std::string address;  // traced
+  // The address the target last answered from, when the one traced (from
+  // ping's latest output) differs from it: the host name moved.
+  std::string answeredAddress;
   std::string command;  // as run
   std::string output;   // as the tracer printed it, decoded to UTF-8, LF line ends
   std::string endTime;  // "HH:MM:SS"; its date is the block's, or the next day's when earlier

@@ -8,6 +8,7 @@
 #include "report/chart_svg.h"
 #include "report/headline.h"
 #include "report/incidents.h"
+#include "report/route_picture.h"
 
 namespace ombrilo::report {
 namespace {
@@ -34,7 +35,13 @@ svg text{font:11px system-ui,sans-serif;fill:#5b6472}svg text.caption{font-weigh
 .legend span{display:inline-block;width:12px;height:12px;vertical-align:-2px;margin:0 4px 0 12px}
 .chart{break-inside:avoid;overflow-x:auto}.charts{overflow-x:auto}
 pre{white-space:pre-wrap;overflow-wrap:anywhere;font-size:12px;margin:4px 0}.print-only{display:none}
-@media (max-width:600px){main{padding:10px}h1{font-size:20px}.chart svg,.charts svg{max-width:none}}
+tr.route td{white-space:normal;text-align:left;background:#fafbfc}div.route p{margin:4px 0;overflow-wrap:anywhere}
+svg.route{width:100%;max-width:900px;border:none;background:none}svg.route text{font-size:12px}
+@media (max-width:600px){main{padding:10px}h1{font-size:20px}.chart svg,.charts svg{max-width:none}
+table.incidents,table.incidents tbody,table.incidents tr,table.incidents td{display:block}
+table.incidents thead{display:none}table.incidents tr{border:1px solid #d5dae1;margin:6px 0}
+table.incidents td{border:none;white-space:normal;text-align:left}
+table.incidents td[data-label]::before{content:attr(data-label) ": ";color:#5b6472}}
 @media print{
 @page{size:A4;margin:16mm 10mm 14mm;@bottom-right{content:"Page " counter(page) " / " counter(pages);font:8pt system-ui,sans-serif;color:#5b6472}}
 body{background:#fff;font-size:9pt}main{max-width:none;padding:0}
@@ -327,6 +334,16 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
   return html + "</section>";
 }
 
+// One target's route trace in an incident: the picture, the sentence in
+// both languages, and the raw output folded away.
+std::string routeFindingHtml(const RouteFinding& finding, const std::string& name) {
+  return "<div class=\"route\">" + routePictureSvg(finding) + "<p>" + escapeHtml(name) + ": " +
+         escapeHtml(finding.english) + "<br>" + escapeHtml(finding.chinese) +
+         "</p><details><summary>trace / 跟踪记录</summary><pre>" +
+         escapeHtml(finding.trace->block.command) + "\n" + escapeHtml(finding.trace->block.output) +
+         "</pre></details></div>";
+}
+
 std::string incidentSection(const Report& report) {
   std::vector<const TargetAnalysis*> series;
   std::vector<std::string> names;
@@ -371,34 +388,30 @@ std::string incidentSection(const Report& report) {
   html +=
       "<p class=\"note\">Outages of all targets merged where they overlap. A target with a private "
       "address is on the user's own network side. / 重叠的中断合并为一个事件；私有地址属于用户"
-      "自己的网络侧。</p><div class=\"scroll\"><table><thead><tr><th>Start<br>开始</th><th>End<br>"
-      "结束</th><th>Duration<br>时长</th><th>Down<br>中断的目标</th><th>Answered meanwhile<br>"
-      "期间应答的目标</th><th>What the targets show<br>结论</th><th>Route<br>路由</th></tr></thead>"
+      "自己的网络侧。</p><div class=\"scroll\"><table class=\"incidents\"><thead><tr><th>Start<br>"
+      "开始</th><th>End<br>结束</th><th>Duration<br>时长</th><th>Down<br>中断的目标</th><th>"
+      "Answered meanwhile<br>期间应答的目标</th><th>What the targets show<br>结论</th></tr></thead>"
       "<tbody>";
   bool anyRoute = false;
-  // The route traces of the targets down, each with its raw output folded away.
-  const auto routeCell = [&](const Incident& incident) {
-    std::string cell;
+  for (const std::size_t i : order) {
+    const Incident incident = incidents[i];
+    html += "<tr><td data-label=\"Start / 开始\">" + localTimestamp(incident.start) +
+            "</td><td data-label=\"End / 结束\">" + localTimestamp(incident.end) +
+            "</td><td data-label=\"Duration / 时长\">" + durationText(incident.duration()) +
+            "</td><td class=\"wrap\" data-label=\"Down / 中断的目标\">" + list(incident.down) +
+            "</td><td class=\"wrap\" data-label=\"Answered meanwhile / 期间应答的目标\">" +
+            list(incident.answering) + partlyList(incident.partly) +
+            "</td><td class=\"wrap\" data-label=\"What the targets show / 结论\">" +
+            escapeHtml(incidentVerdict(incident, series)) + "</td></tr>";
+    // The route traces of the targets down, under the row: the path as a
+    // picture, a short sentence, and the raw trace folded away.
     for (const std::size_t down : incident.down) {
       const RouteFinding finding = routeFinding(report.targets[down], incident.start, incident.end);
       if (finding.trace == nullptr) continue;
       anyRoute = true;
-      cell += (cell.empty() ? "" : "<br>") + escapeHtml(names[down]) + ": " +
-              escapeHtml(finding.english) + " / " + escapeHtml(finding.chinese) +
-              "<details><summary>trace / 跟踪记录</summary><pre>" +
-              escapeHtml(finding.trace->block.command) + "\n" +
-              escapeHtml(finding.trace->block.output) + "</pre></details>";
+      html += "<tr class=\"route\"><td colspan=\"6\">" + routeFindingHtml(finding, names[down]) +
+              "</td></tr>";
     }
-    return cell.empty() ? std::string("–") : cell;
-  };
-  for (const std::size_t i : order) {
-    const Incident incident = incidents[i];
-    html += "<tr><td>" + localTimestamp(incident.start) + "</td><td>" +
-            localTimestamp(incident.end) + "</td><td>" + durationText(incident.duration()) +
-            "</td><td class=\"wrap\">" + list(incident.down) + "</td><td class=\"wrap\">" +
-            list(incident.answering) + partlyList(incident.partly) + "</td><td class=\"wrap\">" +
-            escapeHtml(incidentVerdict(incident, series)) + "</td><td class=\"wrap\">" +
-            routeCell(incident) + "</td></tr>";
   }
   html += "</tbody></table></div>";
   // In print, where folds stay shut, the longest incident's trace in full:
@@ -415,8 +428,8 @@ std::string incidentSection(const Report& report) {
       html +=
           "<div class=\"print-only\"><h3>Route trace in the longest incident / 最长中断期间的"
           "路由跟踪: " +
-          escapeHtml(names[down]) + ", " + localTimestamp(finding.trace->time) + "</h3><pre>" +
-          escapeHtml(finding.trace->block.command) + "\n" +
+          escapeHtml(names[down]) + ", " + localTimestamp(finding.trace->time) + "</h3>" +
+          routePictureSvg(finding) + "<pre>" + escapeHtml(finding.trace->block.command) + "\n" +
           escapeHtml(finding.trace->block.output) + "</pre></div>";
       break;
     }

@@ -149,8 +149,8 @@ std::string daysArray(const std::vector<DayFigures>& days) {
 }
 
 std::string routeTracesArray(const std::vector<RouteTrace>& traces) {
-  static constexpr const char* ends[] = {"finished", "cut at 60 s", "cut at stop", "not started",
-                                         "unknown"};
+  static constexpr const char* ends[] = {"finished",   "cut at 60 s", "cut at stop",
+                                         "output cut", "not started", "unknown"};
   std::string out = "[";
   for (std::size_t i = 0; i < traces.size(); ++i) {
     const RouteTrace& t = traces[i];
@@ -160,20 +160,24 @@ std::string routeTracesArray(const std::vector<RouteTrace>& traces) {
       for (std::size_t a = 0; a < t.hops[h].addresses.size(); ++a)
         addresses += (a ? ", " : "") + quote(t.hops[h].addresses[a]);
       hops += std::string(h ? ", " : "") + "{\"hop\": " + std::to_string(t.hops[h].number) +
-              ", \"addresses\": " + addresses + "]" +
-              ", \"unreachable\": " + (t.hops[h].unreachable ? "true" : "false") +
+              ", \"addresses\": " + addresses + "]" + ", \"unreachable\": " +
+              (t.hops[h].unreachable.empty() ? "null" : quote(t.hops[h].unreachable)) +
               ", \"reached\": " + (t.hops[h].reached ? "true" : "false") + "}";
     }
+    const PathFacts facts = pathFacts(t.hops, t.block.address);
     out += (i ? ",\n        " : "\n        ");
     out += "{\"time\": " + quote(localTimestamp(t.time)) +
            ", \"utcOffset\": " + quote(t.block.utcOffset) +
            ", \"reason\": " + quote(t.block.reason == TraceReason::outage ? "outage" : "baseline") +
-           ", \"address\": " + quote(t.block.address) + ", \"command\": " + quote(t.block.command) +
+           ", \"address\": " + quote(t.block.address) + ", \"answeredAddress\": " +
+           (t.block.answeredAddress.empty() ? "null" : quote(t.block.answeredAddress)) +
+           ", \"command\": " + quote(t.block.command) +
            ", \"end\": " + quote(ends[static_cast<std::size_t>(t.block.end)]) +
-           ", \"hops\": " + hops + "]" +
-           ", \"lastAnsweringHop\": " + std::to_string(t.summary.lastHop) +
-           ", \"reachedTarget\": " + (t.summary.reachedTarget ? "true" : "false") +
-           ", \"shows\": " + quote(t.summary.english) + "}";
+           ", \"hops\": " + hops + "]" + ", \"state\": " + quote(traceStateName(t.state)) +
+           ", \"lastAnsweringHop\": " + std::to_string(facts.lastHop) +
+           ", \"reachedTarget\": " + (facts.reachedTarget ? "true" : "false") +
+           ", \"ranOutOfHops\": " + (facts.ranOutOfHops ? "true" : "false") +
+           ", \"shows\": " + quote(traceShows(t.read())) + "}";
   }
   return out + "]";
 }

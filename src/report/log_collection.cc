@@ -500,7 +500,7 @@ void readRouteTraces(const std::vector<Series>& series, const std::vector<LogFil
         RouteTrace trace;
         trace.time = at;
         trace.hops = parseRouteHops(block.output);
-        trace.summary = summarizeRoute(trace.hops, block.address);
+        trace.state = traceState(block, trace.hops);
         if (block.output.size() > RouteTrace::maxOutput) block.output.resize(RouteTrace::maxOutput);
         trace.block = std::move(block);
         traces.push_back(std::move(trace));

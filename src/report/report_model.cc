@@ -38,56 +38,42 @@ std::string durationText(std::int64_t seconds) {
   return text;
 }
 
+std::string durationTextZh(std::int64_t seconds) {
+  char text[64];
+  if (seconds < 60) {
+    std::snprintf(text, sizeof text, "%d 秒", static_cast<int>(seconds));
+  } else if (seconds < 3600) {
+    std::snprintf(text, sizeof text, "%d 分 %02d 秒", static_cast<int>(seconds / 60),
+                  static_cast<int>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld 小时 %02d 分 %02d 秒",
+                  static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                  static_cast<int>(seconds % 60));
+  }
+  return text;
+}
+
 RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64_t end) {
   RouteFinding finding;
-  const RouteTrace* baseline = nullptr;
   for (const RouteTrace& trace : data.routeTraces) {
+    if (trace.time > end) break;
     if (trace.block.reason == TraceReason::baseline && trace.time < start &&
-        dayOf(trace.time) == dayOf(start)) {
-      baseline = &trace;
+        dayOf(trace.time) == dayOf(start) && trace.state == TraceState::complete) {
+      finding.baseline = &trace;
     }
-    if (trace.block.reason != TraceReason::outage || trace.time < start || trace.time > end ||
-        finding.trace != nullptr) {
-      continue;
+    if (trace.block.reason == TraceReason::outage && trace.time >= start) {
+      finding.trace = &trace;
+      break;
     }
-    finding.trace = &trace;
-    const std::string into = durationText(trace.time - start);
-    // The hops that answered, those of the user's own side marked, and the
-    // first that did not.
-    std::string answered;
-    for (const RouteHop& hop : trace.hops) {
-      if (!hop.answered()) continue;
-      answered.append(answered.empty() ? "" : ", ")
-          .append(std::to_string(hop.number))
-          .append(" ")
-          .append(hop.addresses.front())
-          .append(isPrivateAddress(hop.addresses.front()) ? " (own)" : "");
-    }
-    const std::string hops =
-        (answered.empty() ? "" : " (hops that answered: " + answered + ")") +
-        (trace.summary.firstSilentHop > 0 && !trace.summary.reachedTarget
-             ? " (first silent hop: " + std::to_string(trace.summary.firstSilentHop) + ")"
-             : "");
-    finding.english.append("a route trace ")
-        .append(into)
-        .append(" into it: ")
-        .append(trace.summary.english)
-        .append(hops);
-    finding.chinese.append("中断开始 ")
-        .append(into)
-        .append(" 后的路由跟踪：")
-        .append(trace.summary.chinese)
-        .append(hops);
   }
-  if (finding.trace != nullptr && baseline != nullptr && baseline->summary.lastHop > 0) {
-    const RouteSummary& normal = baseline->summary;
-    const std::string hops = std::to_string(normal.lastHop);
-    finding.english +=
-        normal.reachedTarget
-            ? "; earlier that day the route reached " + normal.lastAddress + " in " + hops + " hops"
-            : "; earlier that day the route reached hop " + hops + " (" + normal.lastAddress + ")";
-    finding.chinese += "；当天早些时候路由经 " + hops + " 跳到达 " + normal.lastAddress;
-  }
+  if (finding.trace == nullptr) return finding;
+  const TraceRead baseline =
+      finding.baseline != nullptr ? finding.baseline->read() : finding.trace->read();
+  finding.verdict = routeVerdict(finding.trace->read(), finding.baseline ? &baseline : nullptr);
+  const std::int64_t into = finding.trace->time - start;
+  finding.english = "a route trace " + durationText(into) + " into it: " + finding.verdict.english;
+  finding.chinese =
+      "中断开始 " + durationTextZh(into) + " 后的路由跟踪：" + finding.verdict.chinese;
   return finding;
 }
 

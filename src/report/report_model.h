@@ -9,6 +9,7 @@
 #include "report/incidents.h"
 #include "report/log_data.h"
 #include "report/route_hops.h"
+#include "report/route_verdict.h"
 #include "report/timeline.h"
 
 namespace ombrilo::report {
@@ -18,16 +19,19 @@ struct RouteTrace {
   std::int64_t time = 0;  // local, as logged
   RouteBlock block;       // its output cut to `maxOutput`
   std::vector<RouteHop> hops;
-  RouteSummary summary;
+  TraceState state = TraceState::complete;
+  TraceRead read() const { return {block, hops}; }
   static constexpr std::size_t maxOutput = std::size_t{16} * 1024;
 };
 
-/// What the route traces of a series say about [start, end): the outage
-/// traces that began in it and the latest baseline before it that day, in
-/// words (English, Chinese); empty without an outage trace.
+/// What the route traces of a series say about [start, end]: the first
+/// outage trace taken in it, compared with the latest complete baseline
+/// before it that day, in words (English, Chinese); no trace: nothing.
 struct RouteFinding {
   std::string english, chinese;
-  const RouteTrace* trace = nullptr;  // the first outage trace
+  const RouteTrace* trace = nullptr;     // the first outage trace
+  const RouteTrace* baseline = nullptr;  // the one it was compared with
+  RouteVerdict verdict;
 };
 struct TargetData;
 RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64_t end);
@@ -107,7 +111,8 @@ const std::string* labelOf(const Report& report, const TargetData& data);
 
 /// "YYYY-MM-DD HH:MM:SS" of local seconds.
 std::string localTimestamp(std::int64_t seconds);
-/// "1 h 02 min 03 s" and shorter forms.
+/// "1 h 02 min 03 s" and shorter forms, and "1 小时 02 分 03 秒".
 std::string durationText(std::int64_t seconds);
+std::string durationTextZh(std::int64_t seconds);
 
 }  // namespace ombrilo::report

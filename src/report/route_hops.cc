@@ -42,6 +42,27 @@ std::vector<std::string_view> tokens(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+// How a tracer line says a router there cannot reach the target: a "!"
+// mark after the time, or tracert's words in English or Chinese.
+std::string unreachableMark(std::string_view line, const std::vector<std::string_view>& words) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i].size() >= 2 && words[i][0] == '!') return std::string(words[i]);
+  }
+  if (line.find("net unreachable") != std::string_view::npos ||
+      line.find("无法访问目标网") != std::string_view::npos) {
+    return "net";
+  }
+  if (line.find("unreachable") != std::string_view::npos ||
+      line.find("无法访问目标主机") != std::string_view::npos) {
+    return "host";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<RouteHop> parseRouteHops(std::string_view output) {
   std::vector<RouteHop> hops;
   while (!output.empty()) {
@@ -60,23 +81,17 @@ std::vector<RouteHop> parseRouteHops(std::string_view output) {
     if (error != std::errc{} || stop != first.data() + first.size() || number < 1 || number > 255)
       continue;
     if (line.find("[LOCALHOST]") != std::string_view::npos) continue;
-    const bool tracepath = words[0].ends_with(':');
     RouteHop hop;
     hop.number = number;
     for (std::size_t i = 1; i < words.size(); ++i) {
-      const std::string_view word = words[i];
-      if (const std::string_view address = addressIn(word); !address.empty()) {
+      if (const std::string_view address = addressIn(words[i]); !address.empty()) {
         if (std::find(hop.addresses.begin(), hop.addresses.end(), address) == hop.addresses.end())
           hop.addresses.emplace_back(address);
-      } else if (word.size() >= 2 && word[0] == '!') {
-        hop.unreachable = true;
-      } else if (word == "reached") {
+      } else if (words[i] == "reached") {
         hop.reached = true;
       }
     }
-    // tracepath prints its own address with !H when the local link is down:
-    // that is no hop.
-    if (tracepath && hop.unreachable) continue;
+    if (hop.answered()) hop.unreachable = unreachableMark(line, words);
     if (!hops.empty() && hops.back().number == number) {
       RouteHop& same = hops.back();
       for (std::string& address : hop.addresses) {
@@ -84,13 +99,90 @@ std::vector<RouteHop> parseRouteHops(std::string_view output) {
             same.addresses.end())
           same.addresses.push_back(std::move(address));
       }
-      same.unreachable = same.unreachable || hop.unreachable;
+      if (same.unreachable.empty()) same.unreachable = hop.unreachable;
       same.reached = same.reached || hop.reached;
     } else {
       hops.push_back(std::move(hop));
     }
   }
   return hops;
+}
+
+std::optional<std::array<std::uint8_t, 16>> parseIpAddress(std::string_view text) {
+  std::array<std::uint8_t, 16> bytes{};
+  if (const auto v4 = parseIpv4(text, '.')) {
+    bytes[10] = bytes[11] = 0xFF;
+    for (std::size_t i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>((*v4)[i]);
+    return bytes;
+  }
+  if (const std::size_t zone = text.find('%'); zone != std::string_view::npos) {
+    text = text.substr(0, zone);
+  }
+  if (!isIpv6(text)) return std::nullopt;
+  // Groups before and after "::", and an IPv4 tail.
+  std::vector<std::uint16_t> head, tail;
+  bool gap = false;
+  std::optional<std::array<int, 4>> v4Tail;
+  if (const std::size_t dot = text.find('.'); dot != std::string_view::npos) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon > dot) return std::nullopt;
+    v4Tail = parseIpv4(text.substr(colon + 1), '.');
+    if (!v4Tail) return std::nullopt;
+    text = text.substr(0, colon + 1);
+    if (text.ends_with("::")) {
+      // "::1.2.3.4": the gap is read below.
+    } else {
+      text.remove_suffix(1);
+    }
+  }
+  if (const std::size_t pair = text.find("::"); pair != std::string_view::npos) {
+    gap = true;
+    if (text.find("::", pair + 1) != std::string_view::npos) return std::nullopt;
+  }
+  const auto readGroups = [](std::string_view part, std::vector<std::uint16_t>& groups) {
+    while (!part.empty()) {
+      const std::size_t colon = part.find(':');
+      const std::string_view group = part.substr(0, colon);
+      unsigned value = 0;
+      const auto [end, error] =
+          std::from_chars(group.data(), group.data() + group.size(), value, 16);
+      if (group.empty() || group.size() > 4 || error != std::errc{} ||
+          end != group.data() + group.size())
+        return false;
+      groups.push_back(static_cast<std::uint16_t>(value));
+      part.remove_prefix(colon == std::string_view::npos ? part.size() : colon + 1);
+      if (colon != std::string_view::npos && part.empty()) return false;
+    }
+    return true;
+  };
+  if (gap) {
+    const std::size_t pair = text.find("::");
+    if (!readGroups(text.substr(0, pair), head) || !readGroups(text.substr(pair + 2), tail))
+      return std::nullopt;
+  } else if (!readGroups(text, head)) {
+    return std::nullopt;
+  }
+  const std::size_t groups = head.size() + tail.size() + (v4Tail ? 2 : 0);
+  if (groups > 8 || (!gap && groups != 8) || (gap && groups == 8)) return std::nullopt;
+  std::size_t at = 0;
+  for (const std::uint16_t group : head) {
+    bytes[at++] = static_cast<std::uint8_t>(group >> 8);
+    bytes[at++] = static_cast<std::uint8_t>(group & 0xFF);
+  }
+  at = 16 - 2 * tail.size() - (v4Tail ? 4 : 0);
+  for (const std::uint16_t group : tail) {
+    bytes[at++] = static_cast<std::uint8_t>(group >> 8);
+    bytes[at++] = static_cast<std::uint8_t>(group & 0xFF);
+  }
+  if (v4Tail) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>((*v4Tail)[i]);
+  }
+  return bytes;
+}
+
+bool sameAddress(std::string_view a, std::string_view b) {
+  const auto x = parseIpAddress(a);
+  return x && x == parseIpAddress(b);
 }
 
 bool isPrivateAddress(std::string_view address) {
@@ -108,39 +200,9 @@ bool isPrivateAddress(std::string_view address) {
          ((first & 0xFFC0) == 0xFE80 || (first & 0xFE00) == 0xFC00);
 }
 
-RouteSummary summarizeRoute(const std::vector<RouteHop>& hops, std::string_view tracedAddress) {
-  RouteSummary s;
-  for (const RouteHop& hop : hops) {
-    if (!hop.answered()) {
-      if (s.firstSilentHop == 0) s.firstSilentHop = hop.number;
-      continue;
-    }
-    s.lastHop = hop.number;
-    s.lastAddress = hop.addresses.front();
-    if (hop.reached ||
-        std::find(hop.addresses.begin(), hop.addresses.end(), tracedAddress) != hop.addresses.end())
-      s.reachedTarget = true;
-  }
-  const std::string hop = std::to_string(s.lastHop);
-  if (s.reachedTarget) {
-    s.english = "the route reached the target's address";
-    s.chinese = "路由到达了目标地址";
-  } else if (s.lastHop == 0) {
-    s.english =
-        "not even the first hop (normally your router) answered: the fault was most likely on your "
-        "side: Wi-Fi, cable or router";
-    s.chinese = "连第一跳（通常是你的路由器）都没有应答：故障很可能在你这一侧：Wi-Fi、网线或路由器";
-  } else if (isPrivateAddress(s.lastAddress)) {
-    s.english = "your own network answered (hop " + hop + ", " + s.lastAddress +
-                ") and nothing beyond it did: the break was past your router";
-    s.chinese = "你自己的网络有应答（第 " + hop + " 跳，" + s.lastAddress +
-                "），其后都没有应答：中断发生在路由器之外";
-  } else {
-    s.english = "the path reached hop " + hop + " (" + s.lastAddress +
-                ") and no further: the break lay beyond it";
-    s.chinese = "路由到达第 " + hop + " 跳（" + s.lastAddress + "）后再无应答：中断发生在其之后";
-  }
-  return s;
+bool isSharedAddress(std::string_view address) {
+  const auto a = parseIpv4(address, '.');
+  return a && (*a)[0] == 100 && (*a)[1] >= 64 && (*a)[1] <= 127;
 }
 
 }  // namespace ombrilo::report

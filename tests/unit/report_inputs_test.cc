@@ -407,6 +407,7 @@ TEST_F(ReportInputs, RouteTracesSayWhereThePathBroke) {
                  reason,
                  "203.0.113.7",
                  "203.0.113.7",
+                 "",
                  "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
                  output,
                  "10:01:10",
@@ -428,19 +429,28 @@ TEST_F(ReportInputs, RouteTracesSayWhereThePathBroke) {
   const RouteFinding finding = routeFinding(report.targets[0], outage.start, outage.end);
   ASSERT_NE(finding.trace, nullptr);
   EXPECT_EQ(finding.english,
-            "a route trace 3 s into it: the path reached hop 2 (100.64.0.1) and no further: the "
-            "break lay beyond it (hops that answered: 1 192.168.1.1 (own), 2 100.64.0.1) (first "
-            "silent hop: 3); earlier that day the route reached 203.0.113.7 in 3 hops");
+            "a route trace 3 s into it: the last hop that answered was hop 2, 100.64.0.1 (a shared "
+            "address: inside the ISP's network); nothing answered from hop 3 on; hop 3, "
+            "203.0.113.7, answered at 10:00 and not during the outage; at 10:00 the route reached "
+            "the target in 3 hops");
+  EXPECT_EQ(
+      finding.chinese,
+      "中断开始 3 秒 后的路由跟踪：最后应答的是第 2 跳 100.64.0.1（共享地址：在运营商的网络内）；"
+      "从第 3 跳起再无应答；第 3 跳 203.0.113.7 在 10:00 有应答，中断期间没有；10:00 时路由经 3 "
+      "跳到达目标");
   EXPECT_EQ(report.notLogFiles,
             std::vector<std::string>{
                 "route_203_0_113_7_2026_12_14.txt (1 line(s) that are no route trace)"});
-  EXPECT_NE(headline(report).english.find("; a route trace 3 s into it: the path reached hop 2"),
-            std::string::npos)
+  EXPECT_NE(
+      headline(report).english.find("; a route trace 3 s into it: the last hop that answered"),
+      std::string::npos)
       << headline(report).english;
   const std::string html = renderHtml(report);
-  EXPECT_NE(html.find("the path reached hop 2 (100.64.0.1)"), std::string::npos);
+  EXPECT_NE(html.find("the last hop that answered was hop 2, 100.64.0.1"), std::string::npos);
   EXPECT_NE(html.find("<details><summary>trace"), std::string::npos);
-  EXPECT_NE(renderJson(report).find("\"lastAnsweringHop\": 2"), std::string::npos);
+  EXPECT_NE(html.find("<svg class=\"route\""), std::string::npos);
+  EXPECT_NE(renderJson(report).find("\"state\": \"complete\", \"lastAnsweringHop\": 2"),
+            std::string::npos);
   EXPECT_EQ(report.loggedUtcOffsets, std::vector<std::string>{"+08:00"});
   EXPECT_NE(html.find("Its route files record its offset from UTC as +08:00"), std::string::npos);
 }
@@ -454,6 +464,7 @@ TEST_F(ReportInputs, RouteFilesGiveAHostNameItsOwnSpelling) {
                TraceReason::baseline,
                "https://www.example.com/status",
                "203.0.113.7",
+               "",
                "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
                " 1  203.0.113.7  1 ms\n",
                "10:00:04",

@@ -148,6 +148,7 @@ TEST(ReportAnalysis, OutagesCountOnTheDayTheyBegan) {
       {at(23, 59, 57), {-1, -1, -1, 5}, {{1, 0, 3}, {0, 1, 6}}},
       {at(23, 59, 48), {5, -1, -1, -1}, {{1, 0, 9}}},  // ends at midnight
       {at(23, 59, 54), {5, -1, -1, -1, 5}, {{1, 0, 3}, {0, 1, 6}}},
+      {at(23, 59, 49), {5, -1, -1, -1, 5}, {{1, 0, 8}, {0, 1, 1}}},  // its last interval
   };
   for (const Case& c : cases) {
     const TargetAnalysis a = analyse("t", series(c.start, c.latencies));

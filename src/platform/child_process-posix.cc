@@ -45,7 +45,7 @@ std::optional<std::string> findExecutable(const std::string& program) {
 // and nothing blocked, whatever we ignore or block ourselves.
 class SpawnSetup {
  public:
-  explicit SpawnSetup(int outputFd) {
+  SpawnSetup(int outputFd, ChildGroup group) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
@@ -58,7 +58,12 @@ class SpawnSetup {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes_, &none);
     posix_spawnattr_setsigdefault(&attributes_, &all);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (group == ChildGroup::own) {
+      posix_spawnattr_setpgroup(&attributes_, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes_, flags);
   }
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions_);
@@ -101,12 +106,24 @@ bool hasExited(pid_t child, int& exitStatus) {
 // kernel has none (before Linux 5.3), and we then look every few milliseconds.
 int exitDescriptor(pid_t child) { return static_cast<int>(::syscall(SYS_pidfd_open, child, 0)); }
 
-// Reads what the pipe holds now; false once every writer has closed it.
-bool readAvailable(int fd, const ChildRunner::OutputReader& reader) {
+// What a run may read of its child's output, and has read.
+struct OutputBudget {
+  std::size_t limit = 0;  // 0: no limit
+  std::size_t read = 0;
+  bool spent() const { return limit != 0 && read >= limit; }
+};
+
+// Reads what the pipe holds now, up to the budget; false once every writer
+// has closed it, or the budget is spent.
+bool readAvailable(int fd, const ChildRunner::OutputReader& reader, OutputBudget& budget) {
   char buffer[16384];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const std::size_t wanted =
+        budget.limit == 0 ? sizeof buffer : std::min(sizeof buffer, budget.limit - budget.read);
+    if (wanted == 0) return false;
+    const ssize_t count = ::read(fd, buffer, wanted);
     if (count > 0) {
+      budget.read += static_cast<std::size_t>(count);
       reader(std::string_view(buffer, static_cast<std::size_t>(count)));
     } else if (count == 0) {
       return false;
@@ -126,10 +143,11 @@ int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
 }
 
 // Reads the child's output until it has exited and its pipe is drained, or
-// until the deadline; true if it exited (and was reaped) in time.
-bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
+// until the deadline or the budget is spent; true if it exited (and was
+// reaped) in time. A child in a group of its own is ended with its group.
+bool collect(pid_t child, ChildGroup group, int outputFd, ChildRunner::Clock::time_point deadline,
              const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel,
-             int& exitStatus) {
+             OutputBudget& budget, int& exitStatus) {
   const int exitFd = exitDescriptor(child);
   bool pipeOpen = true;
   bool exited = false;
@@ -138,21 +156,21 @@ bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
     if (exitFd < 0) exited = reaped = hasExited(child, exitStatus);
     if (exited) {
       // Only what is already in the pipe: a grandchild may hold it open for good.
-      if (pipeOpen) readAvailable(outputFd, reader);
+      if (pipeOpen) readAvailable(outputFd, reader, budget);
       break;
     }
     int timeout = millisecondsUntil(deadline);
-    if (timeout == 0 || (cancel != nullptr && cancel->load())) break;
+    if (timeout == 0 || (cancel != nullptr && cancel->load()) || budget.spent()) break;
     if (cancel != nullptr) timeout = std::min(timeout, cancelCheckMilliseconds);
     pollfd waits[2] = {{exitFd, POLLIN, 0}, {pipeOpen ? outputFd : -1, POLLIN, 0}};
     const int ready = ::poll(waits, 2, exitFd < 0 ? std::min(timeout, 5) : timeout);
     if (ready < 0 && errno != EINTR) break;
-    if (waits[1].revents != 0) pipeOpen = readAvailable(outputFd, reader);
+    if (waits[1].revents != 0) pipeOpen = readAvailable(outputFd, reader, budget);
     if (waits[0].revents != 0) exited = true;
   }
   if (exitFd >= 0) ::close(exitFd);
   if (!exited) {
-    ::kill(child, SIGKILL);
+    ::kill(group == ChildGroup::own ? -child : child, SIGKILL);
     waitForExit(child);
     return false;
   }
@@ -162,8 +180,8 @@ bool collect(pid_t child, int outputFd, ChildRunner::Clock::time_point deadline,
 
 }  // namespace
 
-ChildRunner::ChildRunner(const std::vector<std::string>& environmentOverrides)
-    : environment_(std::make_unique<Environment>()) {
+ChildRunner::ChildRunner(const std::vector<std::string>& environmentOverrides, ChildGroup group)
+    : environment_(std::make_unique<Environment>()), group_(group) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view name = variableName(*entry);
     bool overridden = false;
@@ -182,7 +200,8 @@ ChildRunner::~ChildRunner() = default;
 
 ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
                           Clock::time_point deadline, const OutputReader& reader,
-                          const std::atomic<bool>* cancel, int* exitStatus) const {
+                          const std::atomic<bool>* cancel, int* exitStatus,
+                          std::size_t outputLimit) const {
   // An argument with a NUL byte cannot be passed as it stands.
   for (const std::string& argument : arguments) {
     if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
@@ -200,7 +219,7 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
   pid_t child = -1;
   int spawnError;
   {
-    const SpawnSetup setup(pipeFds[1]);
+    const SpawnSetup setup(pipeFds[1], group_);
     spawnError = posix_spawn(&child, executable->c_str(), setup.actions(), setup.attributes(),
                              argv.data(), environment_->pointers.data());
   }
@@ -210,9 +229,12 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
     // Our end only: the child's stays blocking, as programs expect.
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     int status = -1;
-    end = collect(child, pipeFds[0], deadline, reader, cancel, status) ? ChildEnd::exited
-          : cancel != nullptr && cancel->load()                        ? ChildEnd::cancelled
-                                                                       : ChildEnd::timedOut;
+    OutputBudget budget{outputLimit};
+    end = collect(child, group_, pipeFds[0], deadline, reader, cancel, budget, status)
+              ? ChildEnd::exited
+          : budget.spent()                      ? ChildEnd::outputCut
+          : cancel != nullptr && cancel->load() ? ChildEnd::cancelled
+                                                : ChildEnd::timedOut;
     if (exitStatus != nullptr) *exitStatus = status;
   }
   ::close(pipeFds[0]);

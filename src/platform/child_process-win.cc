@@ -89,7 +89,7 @@ class Handle {
 // Only the pipe's write end may reach the child: it is the one inheritable
 // handle, and the attribute list names it alone.
 bool startChild(const std::wstring& executable, std::wstring commandLine, HANDLE output,
-                PROCESS_INFORMATION& process) {
+                ChildGroup group, PROCESS_INFORMATION& process) {
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::string storage(size, '\0');
@@ -105,9 +105,11 @@ bool startChild(const std::wstring& executable, std::wstring commandLine, HANDLE
   startup.StartupInfo.hStdOutput = output;
   startup.StartupInfo.hStdError = output;
   startup.lpAttributeList = listed ? attributes : nullptr;
-  // No new console and no new process group: Ctrl+C at our console reaches it too.
-  // Suspended until it is in its job, so that nothing it starts escapes.
-  const DWORD flags = CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  // No new console. In our process group Ctrl+C at our console reaches it
+  // too; in a new one it does not, and only we end it. Suspended until it is
+  // in its job, so that nothing it starts escapes.
+  const DWORD flags = CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0) |
+                      (group == ChildGroup::own ? CREATE_NEW_PROCESS_GROUP : 0);
   const BOOL started =
       CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                      nullptr, &startup.StartupInfo, &process);
@@ -140,7 +142,18 @@ DWORD millisecondsUntil(ChildRunner::Clock::time_point deadline) {
 // Reads the child's output until it has exited and what it left in the pipe
 // is read, or until the deadline; true if it exited in time.
 bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadline,
-             const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel) {
+             const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel,
+             std::size_t outputLimit, bool& outputCut) {
+  std::size_t outputRead = 0;
+  // Hands on what was read, up to the limit; false once the limit is reached.
+  const auto take = [&](const char* data, DWORD count) {
+    std::size_t size = count;
+    if (outputLimit != 0) size = std::min(size, outputLimit - outputRead);
+    outputRead += size;
+    if (size > 0) reader(std::string_view(data, size));
+    outputCut = outputLimit != 0 && outputRead >= outputLimit;
+    return !outputCut;
+  };
   const Handle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   char buffer[16384];
   bool pipeOpen = readDone.get() != nullptr;
@@ -152,7 +165,7 @@ bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadlin
       ResetEvent(readDone.get());
       DWORD count = 0;
       if (ReadFile(pipe, buffer, sizeof buffer, &count, &overlapped)) {
-        if (count > 0) reader(std::string_view(buffer, count));
+        if (!take(buffer, count)) return false;
         continue;
       }
       reading = GetLastError() == ERROR_IO_PENDING;
@@ -174,7 +187,7 @@ bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadlin
       DWORD count = 0;
       reading = false;
       if (GetOverlappedResult(pipe, &overlapped, &count, FALSE) && count > 0) {
-        reader(std::string_view(buffer, count));
+        if (!take(buffer, count)) return false;
       } else if (GetLastError() != ERROR_MORE_DATA) {
         pipeOpen = false;
       }
@@ -185,7 +198,7 @@ bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadlin
       CancelIoEx(pipe, &overlapped);
       DWORD count = 0;
       if (GetOverlappedResult(pipe, &overlapped, &count, TRUE) && count > 0) {
-        reader(std::string_view(buffer, count));
+        take(buffer, count);
       }
     }
     if (signalled != WAIT_OBJECT_0) return false;
@@ -201,7 +214,7 @@ bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadlin
           !GetOverlappedResult(pipe, &overlapped, &count, TRUE)) {
         break;
       }
-      reader(std::string_view(buffer, count));
+      if (!take(buffer, count)) break;
     }
     return true;
   }
@@ -209,14 +222,15 @@ bool collect(HANDLE process, HANDLE pipe, ChildRunner::Clock::time_point deadlin
 
 }  // namespace
 
-ChildRunner::ChildRunner(const std::vector<std::string>&)
-    : environment_(std::make_unique<Environment>()) {}
+ChildRunner::ChildRunner(const std::vector<std::string>&, ChildGroup group)
+    : environment_(std::make_unique<Environment>()), group_(group) {}
 
 ChildRunner::~ChildRunner() = default;
 
 ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::string>& arguments,
                           Clock::time_point deadline, const OutputReader& reader,
-                          const std::atomic<bool>* cancel, int* exitStatus) const {
+                          const std::atomic<bool>* cancel, int* exitStatus,
+                          std::size_t outputLimit) const {
   for (const std::string& argument : arguments) {
     if (argument.find('\0') != std::string::npos) return ChildEnd::notStarted;
   }
@@ -238,7 +252,7 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
 
   PROCESS_INFORMATION process{};
   const std::wstring commandLine = toWide(windowsCommandLine(toUtf8(*executable), arguments));
-  const bool started = startChild(*executable, commandLine, writeEnd.get(), process);
+  const bool started = startChild(*executable, commandLine, writeEnd.get(), group_, process);
   writeEnd.reset();
   if (!started) return ChildEnd::notStarted;
   const Handle processHandle(process.hProcess);
@@ -246,7 +260,9 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
   const bool inJob = job.get() != nullptr && AssignProcessToJobObject(job.get(), process.hProcess);
   ResumeThread(threadHandle.get());
 
-  if (collect(processHandle.get(), readEnd.get(), deadline, reader, cancel)) {
+  bool outputCut = false;
+  if (collect(processHandle.get(), readEnd.get(), deadline, reader, cancel, outputLimit,
+              outputCut)) {
     DWORD code = 0;
     if (exitStatus != nullptr && GetExitCodeProcess(processHandle.get(), &code)) {
       *exitStatus = static_cast<int>(code);
@@ -259,6 +275,7 @@ ChildEnd ChildRunner::run(const std::string& program, const std::vector<std::str
     TerminateProcess(processHandle.get(), 1);
   }
   WaitForSingleObject(processHandle.get(), INFINITE);
+  if (outputCut) return ChildEnd::outputCut;
   return cancel != nullptr && cancel->load() ? ChildEnd::cancelled : ChildEnd::timedOut;
 }
 

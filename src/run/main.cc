@@ -43,37 +43,45 @@ class RouteTraces {
       : typedTarget_(std::move(typedTarget)),
         targetHost_(std::move(targetHost)),
         outputs_(outputs),
-        runner_(pingEnvironment()),
+        // A group of its own: a terminal's Ctrl+C reaches the monitor only,
+        // which then ends the trace itself and says so.
+        runner_(pingEnvironment(), ChildGroup::own),
         tracer_(
             [this](const TraceCommand& command, RouteTracer::Clock::time_point deadline,
                    const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel,
                    int* exitStatus) {
               return runner_.run(command.program, command.arguments, deadline, reader, cancel,
-                                 exitStatus);
+                                 exitStatus, RouteTracer::maxOutput);
             },
             [this](const RouteBlock& block) { written(block); }, localNow, traceOutputInGbk()) {
     if (isAddressLiteral(targetHost_)) address_ = targetHost_;
   }
 
+  // Never writes: a trace, or the block that says why there is none, is
+  // written on the tracer's thread.
   void afterProbe(const ProbeOutcome& outcome, const LocalTime& now) {
     const std::int64_t day = dayNumber(now.year, now.month, now.day);
-    if (outcome.isSuccess && !outcome.address.empty() && !isAddressLiteral(targetHost_)) {
+    // The address ping named last, answered or not: a host name that moved
+    // is traced where it went.
+    if (!outcome.address.empty() && !isAddressLiteral(targetHost_)) {
       address_ = outcome.address;
+      if (outcome.isSuccess) answeredAddress_ = outcome.address;
     }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
     const std::optional<TraceReason> due =
-        schedule_.afterProbe(outcome.isSuccess, day, tracer_.busy());
+        schedule_.afterProbe(outcome.isSuccess, day, tracer_.busy(), seconds.count());
     if (!due || noTracerDay_.load() == day) return;
     const std::string offset = utcOffsetAt(static_cast<long long>(std::time(nullptr)));
     if (address_.empty()) {
       if (noAddressDay_ == day) return;
       noAddressDay_ = day;
-      appendToRouteFile(targetHost_, isoDateOf(now),
-                        routeNoteText(isoDateOf(now), timeOfDay(now), offset,
-                                      "no trace: no address known yet (ping has not answered)"),
-                        print());
+      tracer_.start({*due, typedTarget_, "", "", now, offset}, {});
       return;
     }
-    tracer_.start({*due, typedTarget_, address_, now, offset}, traceCommands(address_));
+    const bool moved = !answeredAddress_.empty() && answeredAddress_ != address_;
+    tracer_.start({*due, typedTarget_, address_, moved ? answeredAddress_ : "", now, offset},
+                  traceCommands(address_));
   }
 
   /// False if a trace's block is still being written (a disk that does not answer).
@@ -88,7 +96,7 @@ class RouteTraces {
   void written(const RouteBlock& block) {
     appendToRouteFile(targetHost_, block.date, routeBlockText(block), print());
     // No tracer: said once a day.
-    if (block.end == TraceEnd::notStarted) {
+    if (block.end == TraceEnd::notStarted && !block.address.empty()) {
       const LocalTime now = localNow();
       noTracerDay_ = dayNumber(now.year, now.month, now.day);
     }
@@ -98,7 +106,7 @@ class RouteTraces {
   MonitorOutputs& outputs_;
   ChildRunner runner_;
   RouteTraceSchedule schedule_;
-  std::string address_;
+  std::string address_, answeredAddress_;
   std::atomic<std::int64_t> noTracerDay_{-1};
   std::int64_t noAddressDay_ = -1;
   RouteTracer tracer_;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/text_format.h"
 #include "probe/gbk_to_utf8.h"
 
 namespace ombrilo {
@@ -38,7 +39,8 @@ std::string traceOutputText(std::string_view raw, bool fromGbk) {
     }
   }
   if (!text.empty() && text.back() != '\n') text.push_back('\n');
-  return text;
+  // Outside input: what is stored is valid UTF-8 without control characters.
+  return storableText(text);
 }
 
 // What the tracer and its thread share: the thread may outlive the tracer
@@ -63,8 +65,10 @@ struct RouteTracer::Shared {
     block.reason = request.reason;
     block.target = request.target;
     block.address = request.address;
+    block.answeredAddress = request.answeredAddress;
     block.end = TraceEnd::notStarted;
-    block.notStarted = "no route tracer found";
+    block.notStarted = request.address.empty() ? "no address known yet (ping has not answered)"
+                                               : "no route tracer found";
     std::string raw;
     for (const TraceCommand& command : commands) {
       block.command = command.text();
@@ -78,6 +82,7 @@ struct RouteTracer::Shared {
       if (end == ChildEnd::notStarted) continue;
       block.end = end == ChildEnd::exited      ? TraceEnd::finished
                   : end == ChildEnd::cancelled ? TraceEnd::cutAtStop
+                  : end == ChildEnd::outputCut ? TraceEnd::cutAtOutputBound
                                                : TraceEnd::cutAtTimeLimit;
       block.exitStatus = status;
       block.notStarted.clear();

@@ -39,16 +39,19 @@ std::string traceOutputText(std::string_view raw, bool fromGbk);
 /// What a trace is for, and when it began.
 struct TraceRequest {
   TraceReason reason = TraceReason::baseline;
-  std::string target;  // as typed
-  std::string address;
+  std::string target;           // as typed
+  std::string address;          // empty: none known yet, and no trace
+  std::string answeredAddress;  // the target last answered from, when not `address`
   LocalTime startedAt;
   std::string utcOffset;  // "+08:00"
 };
 
 /// Takes route traces beside the probes, one at a time, each on a thread of
 /// its own, and hands each one's block to `write` when it ends: finished,
-/// cut at the time limit, cut at a stop request, or not started. Its output
-/// is kept up to `maxOutput` bytes.
+/// cut at the time limit, cut at a stop request, cut at `maxOutput` bytes of
+/// output (`run` ends the tracer there), or not started. A request without
+/// an address writes a block that says so: nothing of the route file is
+/// written on the caller's thread.
 class RouteTracer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -72,7 +75,7 @@ class RouteTracer {
   /// False if the trace's thread was left running then.
   bool stop(Clock::duration patience);
 
-  static constexpr std::size_t maxOutput = std::size_t{64} * 1024;
+  static constexpr std::size_t maxOutput = maxTraceOutput;
 
  private:
   struct Shared;

@@ -104,5 +104,32 @@ TEST(RouteTraces, OffWhenAskedAndANoteWithoutATracer) {
   EXPECT_NE(blocks[0].notStarted.find("package iputils-tracepath"), std::string::npos);
 }
 
+// Tracer output is outside input: what the route file keeps is valid UTF-8
+// without control characters, and a tracer that never stops printing is
+// ended at the output bound.
+TEST(RouteTraces, OutsideBytesAreStoredSafelyAndAnEndlessTracerIsEnded) {
+  const auto blockOf = [](const std::string& tracer) {
+    Scratch scratch;
+    writeTracer(scratch, tracer);
+    MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+    EXPECT_TRUE(session.waitFor("PASS", 2));
+    session.signal(SIGINT);
+    EXPECT_TRUE(session.waitForReport());
+    std::size_t unread = 0;
+    const std::vector<RouteBlock> blocks = routeBlocks(scratch, unread);
+    EXPECT_EQ(unread, 0u);
+    return blocks.empty() ? RouteBlock{} : blocks.front();
+  };
+  const RouteBlock raw = blockOf("printf ' 1  %s\\000\\033[31m\\007\\377\\302\\205\\t0.05 ms\\n' $8\n");
+  EXPECT_EQ(raw.end, TraceEnd::finished);
+  EXPECT_EQ(raw.output, " 1  127.0.0.1\\x00\\x1B[31m\\x07\xEF\xBF\xBD\xEF\xBF\xBD\t0.05 ms\n");
+
+  // Shell built-ins only: the scratch "bin" is all of PATH.
+  const RouteBlock endless = blockOf("while :; do echo \" 1  $8  0.05 ms\"; done\n");
+  EXPECT_EQ(endless.end, TraceEnd::cutAtOutputBound);
+  EXPECT_LE(endless.output.size(), maxTraceOutput + 1);  // and the line feed it was cut before
+  EXPECT_GT(endless.output.size(), maxTraceOutput / 2);
+}
+
 }  // namespace
 }  // namespace ombrilo::testing

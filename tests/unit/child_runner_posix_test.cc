@@ -99,5 +99,29 @@ TEST(ChildRunner, OutputArrivesInPieces) {
   EXPECT_LE(largest, 65536u);
 }
 
+// A tracer runs in a group of its own, so that a terminal's Ctrl+C reaches
+// only us; one that writes without end is ended at its output limit, with
+// no more read than that.
+TEST(ChildRunner, AGroupOfItsOwnAndAnOutputLimit) {
+  const ChildRunner own({}, ChildGroup::own);
+  std::string group;
+  EXPECT_EQ(own.run("sh", {"-c", "cut -d' ' -f5 /proc/$$/stat"}, Clock::now() + 5s,
+                    [&group](std::string_view piece) { group += piece; }),
+            ChildEnd::exited);
+  EXPECT_NE(group, std::to_string(::getpgrp()) + "\n");
+  EXPECT_FALSE(group.empty());
+
+  std::size_t read = 0;
+  const auto start = Clock::now();
+  EXPECT_EQ(own.run(
+                "yes", {"a line a tracer might print"}, start + 20s,
+                [&read](std::string_view piece) { read += piece.size(); }, nullptr, nullptr,
+                64 * 1024),
+            ChildEnd::outputCut);
+  EXPECT_EQ(read, 64u * 1024);
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_TRUE(noChildLeft());
+}
+
 }  // namespace
 }  // namespace ombrilo

@@ -58,7 +58,7 @@ struct WrittenBlocks {
 LocalTime localAt(int hour, int minute, int second) { return {2026, 12, 14, hour, minute, second}; }
 
 TraceRequest outageRequest() {
-  return {TraceReason::outage, "router.example", "198.51.100.1", localAt(7, 6, 5), "+08:00"};
+  return {TraceReason::outage, "router.example", "198.51.100.1", "", localAt(7, 6, 5), "+08:00"};
 }
 
 bool eventually(const std::function<bool()>& done) {

@@ -334,6 +334,26 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
   return html + "</section>";
 }
 
+// How many route traces the page leaves out, and which it keeps.
+std::string routeTracesLeftOutNote(const Report& report) {
+  std::string html;
+  std::size_t leftOut = 0;
+  for (const TargetData& data : report.targets) leftOut += data.routeTracesLeftOut;
+  if (leftOut > 0) {
+    const std::string n = std::to_string(leftOut);
+    html +=
+        "<p class=\"note\">Route traces kept: every outage trace, and the day's latest "
+        "complete baseline before each, which it is compared with. " +
+        n +
+        " other trace(s) in the window are not listed: baselines with no outage trace after "
+        "them that day, incomplete baselines, or traces past the " +
+        std::to_string(TargetData::maxRouteTraces) +
+        " kept per target. / 保留每次中断时的路由跟踪及当天其前最近一次完整的正常跟踪；其余 " + n +
+        " 次未列出。</p>";
+  }
+  return html;
+}
+
 // One target's route trace in an incident: the picture, the sentence in
 // both languages, and the raw output folded away.
 std::string routeFindingHtml(const RouteFinding& finding, const std::string& name) {
@@ -354,7 +374,8 @@ std::string incidentSection(const Report& report) {
   const IncidentList& incidents = report.incidents;
   std::string html = "<h2>Incidents across targets / 跨目标中断事件 (" +
                      std::to_string(incidents.size()) + ")</h2>";
-  if (incidents.empty()) return html + "<p>No outage. / 没有中断。</p>";
+  if (incidents.empty())
+    return html + "<p>No outage. / 没有中断。</p>" + routeTracesLeftOutNote(report);
   const std::vector<std::size_t> order =
       longestIndices(incidents.records(), maxRows,
                      [](const IncidentList::Record& r) { return r.realEnd - r.realStart; });
@@ -440,6 +461,7 @@ std::string incidentSection(const Report& report) {
         "differ, and a silent hop followed by answering ones is no break. / 路由跟踪只反映某一时刻"
         "的去程路径；回程可能不同，沉默的一跳之后若仍有应答则不是中断。</p>";
   }
+  html += routeTracesLeftOutNote(report);
   if (!report.incidentViews.empty()) {
     html +=
         "<h3>Incidents of a minute or more, all targets from an hour before to an hour after / "

@@ -219,6 +219,7 @@ void writeJson(const Report& report, const TextSink& put) {
         ",\n      \"label\": " + (labelOf(report, data) ? quote(*labelOf(report, data)) : "null") +
         ",\n      \"ownNetworkSide\": " + (isOwnNetworkAddress(a.target) ? "true" : "false") +
         ",\n      \"routeTraces\": " + routeTracesArray(data.routeTraces) +
+        ",\n      \"routeTracesLeftOut\": " + std::to_string(data.routeTracesLeftOut) +
         ",\n      \"days\": " + daysArray(a.days) + ",\n      \"hours\": " + hoursArray(a.hours) +
         "\n    }";
   }

@@ -16,6 +16,7 @@
 #include "report/incidents.h"
 #include "report/output_file.h"
 #include "report/route_hops.h"
+#include "report/route_trace_keeper.h"
 
 namespace ombrilo::report {
 namespace {
@@ -88,6 +89,11 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
         collection.problems.push_back(text + ": " + *why);
       } else {
         addFile(path, *name, files);
+        // Its route file beside it, as a folder's would be read.
+        const std::string csv = utf8Text(path.filename());
+        const fs::path route =
+            path.parent_path() / utf8Path("route_" + csv.substr(5, csv.size() - 9) + ".txt");
+        if (fs::is_regular_file(fs::status(route, error))) addFile(route, *name, routeFiles);
       }
     } else {
       collection.problems.push_back(text + ": not named ping_<target>_<YYYY_MM_DD>.csv");
@@ -102,6 +108,13 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
       std::unique(files.begin(), files.end(),
                   [](const LogFile& a, const LogFile& b) { return a.canonical == b.canonical; }),
       files.end());
+  std::sort(routeFiles.begin(), routeFiles.end(), [](const LogFile& a, const LogFile& b) {
+    return std::tie(a.canonical, a.path) < std::tie(b.canonical, b.path);
+  });
+  routeFiles.erase(
+      std::unique(routeFiles.begin(), routeFiles.end(),
+                  [](const LogFile& a, const LogFile& b) { return a.canonical == b.canonical; }),
+      routeFiles.end());
   for (const LogFile& file : files) collection.inputFiles.push_back(file.canonical);
   for (const LogFile& file : routeFiles) collection.inputFiles.push_back(file.canonical);
   return files;
@@ -451,17 +464,52 @@ bool namesTheSameTarget(const std::string& host, const std::string& nameTarget) 
          (logFileName(host, date, false) == expected || logFileName(host, date, true) == expected);
 }
 
+// The route traces of one route file in the window; lines that are no trace
+// are counted in `unread`.
+std::vector<RouteTrace> tracesIn(const LogFile& file, const Collection& window, std::size_t& unread,
+                                 std::string& problem) {
+  constexpr std::uintmax_t maxRead = 16 << 20;
+  std::vector<RouteTrace> traces;
+  std::FILE* stream = openFile(file.path, "rb");
+  if (stream == nullptr) {
+    problem = utf8Text(file.path) + ": " + std::strerror(errno);
+    return traces;
+  }
+  std::string text(static_cast<std::size_t>(std::min(file.size, maxRead)), '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), stream));
+  std::fclose(stream);
+  for (RouteBlock& block : parseRouteFile(text, unread)) {
+    const auto day = parseIsoDate(block.date);
+    const auto time = parseCsvLine(block.time + ",0.00");
+    if (!day || !time) {
+      ++unread;
+      continue;
+    }
+    const std::int64_t at = *day * 86400 + time->secondOfDay;
+    if (at < window.windowStart || at >= window.windowEnd) continue;
+    RouteTrace trace;
+    trace.time = at;
+    trace.hops = parseRouteHops(block.output);
+    trace.state = traceState(block, trace.hops);
+    if (block.output.size() > RouteTrace::maxOutput) block.output.resize(RouteTrace::maxOutput);
+    trace.block = std::move(block);
+    traces.push_back(std::move(trace));
+  }
+  return traces;
+}
+
 // The route traces of each series in the window, from the route files of its
-// target in its folder (or in any, when the target is one series); of copies
-// of one file, the longest is read. A file holding lines that are no trace is
-// named like other files that are no log.
+// target in its folder (or in any, when the target is one series), a day at
+// a time: the copies of one day's file merged block by block. A file holding
+// lines that are no trace, or of a target without a log, is named like other
+// files that are no log.
 void readRouteTraces(const std::vector<Series>& series, const std::vector<LogFile>& routeFiles,
                      Collection& collection) {
-  constexpr std::uintmax_t maxRead = 16 << 20;
   std::multimap<std::string, const LogFile*> byTarget;
   for (const LogFile& file : routeFiles) byTarget.emplace(file.name.target, &file);
+  std::set<const LogFile*> used;
   for (std::size_t i = 0; i < series.size(); ++i) {
-    std::map<std::string, const LogFile*> longest;  // by file name
+    std::map<std::int64_t, std::vector<const LogFile*>> byDay;  // the copies of each day's file
     const auto [first, last] = byTarget.equal_range(series[i].nameTarget);
     for (auto entry = first; entry != last; ++entry) {
       const LogFile& file = *entry->second;
@@ -469,62 +517,49 @@ void readRouteTraces(const std::vector<Series>& series, const std::vector<LogFil
           utf8Text(file.path.parent_path().generic_u8string()) != series[i].folder) {
         continue;
       }
-      const LogFile*& kept = longest[utf8Text(file.path.filename())];
-      if (kept == nullptr || file.size > kept->size) kept = &file;
+      used.insert(&file);
+      byDay[file.name.day].push_back(&file);
     }
-    std::vector<RouteTrace>& traces = collection.targets[i].routeTraces;
-    for (const auto& [name, file] : longest) {
-      if (file->name.day * 86400 >= collection.windowEnd ||
-          (file->name.day + 1) * 86400 <= collection.windowStart) {
+    RouteTraceKeeper keeper(TargetData::maxRouteTraces);
+    for (const auto& [day, copies] : byDay) {
+      if (day * 86400 >= collection.windowEnd || (day + 1) * 86400 <= collection.windowStart)
         continue;
-      }
-      std::FILE* stream = openFile(file->path, "rb");
-      if (stream == nullptr) {
-        collection.problems.push_back(utf8Text(file->path) + ": " + std::strerror(errno));
-        continue;
-      }
-      std::string text(static_cast<std::size_t>(std::min(file->size, maxRead)), '\0');
-      text.resize(std::fread(text.data(), 1, text.size(), stream));
-      std::fclose(stream);
-      std::size_t unread = 0;
-      for (RouteBlock& block : parseRouteFile(text, unread)) {
-        const auto day = parseIsoDate(block.date);
-        const auto time = parseCsvLine(block.time + ",0.00");
-        if (!day || !time) {
-          ++unread;
-          continue;
+      std::vector<RouteTrace> traces;
+      for (const LogFile* file : copies) {
+        std::size_t unread = 0;
+        std::string problem;
+        std::vector<RouteTrace> more = tracesIn(*file, collection, unread, problem);
+        std::move(more.begin(), more.end(), std::back_inserter(traces));
+        if (!problem.empty()) collection.problems.push_back(problem);
+        if (unread > 0) {
+          collection.notLogFiles.push_back(utf8Text(file->path) + " (" + std::to_string(unread) +
+                                           " line(s) that are no route trace)");
         }
-        const std::int64_t at = *day * 86400 + time->secondOfDay;
-        if (at < collection.windowStart || at >= collection.windowEnd) continue;
-        if (traces.size() >= TargetData::maxRouteTraces) break;
-        RouteTrace trace;
-        trace.time = at;
-        trace.hops = parseRouteHops(block.output);
-        trace.state = traceState(block, trace.hops);
-        if (block.output.size() > RouteTrace::maxOutput) block.output.resize(RouteTrace::maxOutput);
-        trace.block = std::move(block);
-        traces.push_back(std::move(trace));
       }
-      if (unread > 0) {
-        collection.notLogFiles.push_back(utf8Text(file->path) + " (" + std::to_string(unread) +
-                                         " line(s) that are no route trace)");
+      for (const RouteTrace& trace : traces) {
+        std::vector<std::string>& offsets = collection.loggedUtcOffsets;
+        if (std::find(offsets.begin(), offsets.end(), trace.block.utcOffset) == offsets.end())
+          offsets.push_back(trace.block.utcOffset);
+        // A host name's own spelling: "www.example.com", not "www_example_com".
+        const std::string spelling(normaliseTarget(trace.block.target));
+        TargetAnalysis& a = collection.targets[i].analysis;
+        if (a.target != spelling && namesTheSameTarget(spelling, series[i].nameTarget)) {
+          a.name.replace(0, a.target.size(), spelling);
+          a.target = spelling;
+        }
       }
+      keeper.addDay(std::move(traces));
     }
-    std::stable_sort(traces.begin(), traces.end(),
-                     [](const RouteTrace& a, const RouteTrace& b) { return a.time < b.time; });
-    for (const RouteTrace& trace : traces) {
-      std::vector<std::string>& offsets = collection.loggedUtcOffsets;
-      if (std::find(offsets.begin(), offsets.end(), trace.block.utcOffset) == offsets.end())
-        offsets.push_back(trace.block.utcOffset);
-      // A host name's own spelling: "www.example.com", not "www_example_com".
-      const std::string spelling(normaliseTarget(trace.block.target));
-      TargetAnalysis& a = collection.targets[i].analysis;
-      if (a.target != spelling && namesTheSameTarget(spelling, series[i].nameTarget)) {
-        a.name.replace(0, a.target.size(), spelling);
-        a.target = spelling;
-      }
+    collection.targets[i].routeTracesLeftOut = keeper.leftOut();
+    collection.targets[i].routeTraces = keeper.finish();
+  }
+  for (const LogFile& file : routeFiles) {
+    if (!used.count(&file)) {
+      collection.notLogFiles.push_back(utf8Text(file.path) +
+                                       " (route traces of a target with no log here)");
     }
   }
+  std::sort(collection.notLogFiles.begin(), collection.notLogFiles.end());
 }
 
 Collection collect(const CollectOptions& options, const Progress& progress) {

@@ -47,7 +47,10 @@ struct TargetData {
   std::size_t clockStepCount = 0;
   TargetAnalysis analysis;
   std::vector<TimelineColumn> timeline;  // one per pixel column of the window
-  std::vector<RouteTrace> routeTraces;   // in the window, in time order (at most maxRouteTraces)
+  // In the window, in time order: every outage trace and the day's latest
+  // complete baseline before each (at most maxRouteTraces).
+  std::vector<RouteTrace> routeTraces;
+  std::size_t routeTracesLeftOut = 0;  // other traces read in the window
   static constexpr std::size_t maxRouteTraces = 2000;
 };
 

@@ -478,5 +478,83 @@ TEST_F(ReportInputs, RouteFilesGiveAHostNameItsOwnSpelling) {
   EXPECT_EQ(report.targets[0].analysis.name, "www.example.com");
 }
 
+RouteBlock traceBlock(const std::string& date, const std::string& time, TraceReason reason,
+                      const char* output) {
+  return {date,
+          time,
+          "+08:00",
+          reason,
+          "203.0.113.7",
+          "203.0.113.7",
+          "",
+          "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
+          output,
+          time,
+          TraceEnd::finished,
+          0,
+          ""};
+}
+
+// Route files are found beside a CSV given alone too; copies of one are
+// merged block by block, a block repeated counts once, and a route file of
+// a target without a log is named.
+TEST_F(ReportInputs, RouteFilesAreReadAsTheirLogsAre) {
+  const std::string csv = lines(10 * 3600, 20) + lines(10 * 3600 + 60, 20, "-1.00").substr(21) +
+                          lines(10 * 3600 + 120, 20).substr(21);
+  write("log/ping_203_0_113_7_2026_12_14.csv", csv);
+  write("copy/ping_203_0_113_7_2026_12_14.csv", csv);
+  const char* path = " 1  192.168.1.1  1 ms\n 2  100.64.0.1  5 ms\n 3  203.0.113.7  9 ms\n";
+  const std::string baseline =
+      routeBlockText(traceBlock("2026-12-14", "10:00:00", TraceReason::baseline, path));
+  const std::string outage = routeBlockText(
+      traceBlock("2026-12-14", "10:01:03", TraceReason::outage, " 1  192.168.1.1  1 ms\n 2  *\n"));
+  write("log/route_203_0_113_7_2026_12_14.txt", baseline);
+  write("copy/route_203_0_113_7_2026_12_14.txt", baseline + outage);
+  write("log/route_198_51_100_9_2026_12_14.txt", baseline);
+
+  const Report both = read({"log", "copy"});
+  ASSERT_EQ(both.targets.size(), 1u);
+  ASSERT_EQ(both.targets[0].routeTraces.size(), 2u);  // the baseline once, and the outage trace
+  EXPECT_EQ(both.targets[0].routeTraces[1].block.reason, TraceReason::outage);
+  EXPECT_EQ(both.notLogFiles, std::vector<std::string>{"route_198_51_100_9_2026_12_14.txt (route "
+                                                       "traces of a target with no log here)"});
+
+  const Report alone = read({"copy/ping_203_0_113_7_2026_12_14.csv"});
+  ASSERT_EQ(alone.targets.size(), 1u);
+  EXPECT_EQ(alone.targets[0].routeTraces.size(), 2u);
+}
+
+// A month of baselines every few minutes and one outage a day: every
+// outage trace is kept with its baseline, whatever the cap, and the page
+// says how many others were left out.
+TEST_F(ReportInputs, TheTraceLimitKeepsWhatMatters) {
+  for (int day = 1; day <= 30; ++day) {
+    char date[16], name[64];
+    std::snprintf(date, sizeof date, "2026-11-%02d", day);
+    std::snprintf(name, sizeof name, "log/ping_203_0_113_7_2026_11_%02d.csv", day);
+    write(name, lines(0, 2));
+    std::string route;
+    for (int minute = 0; minute < 23 * 60; minute += 10) {
+      char time[16];
+      std::snprintf(time, sizeof time, "%02d:%02d:00", minute / 60, minute % 60);
+      route +=
+          routeBlockText(traceBlock(date, time, TraceReason::baseline, " 1  203.0.113.7  1 ms\n"));
+    }
+    route += routeBlockText(traceBlock(date, "23:30:00", TraceReason::outage, " 1  *\n"));
+    std::snprintf(name, sizeof name, "log/route_203_0_113_7_2026_11_%02d.txt", day);
+    write(name, route);
+  }
+  const Report report = read({"log"}, dayNumber(2026, 11, 1), dayNumber(2026, 11, 30));
+  ASSERT_EQ(report.targets.size(), 1u);
+  const TargetData& data = report.targets[0];
+  ASSERT_EQ(data.routeTraces.size(), 60u);
+  EXPECT_EQ(data.routeTraces.back().block.date, "2026-11-30");
+  EXPECT_EQ(data.routeTraces.back().block.reason, TraceReason::outage);
+  EXPECT_EQ(data.routeTraces[58].block.time, "22:50:00");  // the day's latest baseline
+  EXPECT_EQ(data.routeTracesLeftOut, 30u * 137);
+  EXPECT_NE(renderHtml(report).find("4110 other trace(s) in the window are not listed"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace ombrilo::report

@@ -165,14 +165,14 @@ std::int64_t utcOf(const ZoneRule& rule, std::int64_t local) {
   return local - offsets[0];
 }
 
-ShownTime shownTime(const ZoneRule& rule, std::int64_t real, const Probe& near) {
-  // Within the hour of `near` the clock kept its offset: no reading of the rules.
-  const std::int64_t sameOffset = near.time + (real - near.real());
+ShownTime shownTime(const ZoneRule& rule, std::int64_t real, const Probe& anchor) {
+  // Within the hour of `anchor` the clock kept its offset: no reading of the rules.
+  const std::int64_t sameOffset = anchor.time + (real - anchor.real());
   const auto hour = [](std::int64_t local) { return (local >= 0 ? local : local - 3599) / 3600; };
-  if (rule.fixedOffset || hour(sameOffset) == hour(near.time)) {
-    return {sameOffset, near.secondPass};
+  if (rule.fixedOffset || hour(sameOffset) == hour(anchor.time)) {
+    return {sameOffset, anchor.secondPass};
   }
-  const std::int64_t utc = real - near.skew();
+  const std::int64_t utc = real - anchor.skew();
   ShownTime shown{utc + offsetAt(rule, utc), false};
   std::int64_t offsets[2] = {0, 0};
   shown.secondPass = offsetsOf(rule, shown.local, offsets) == 2 && shown.local - offsets[1] == utc;

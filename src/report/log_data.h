@@ -57,19 +57,19 @@ int offsetsOf(const ZoneRule& rule, std::int64_t local, std::int64_t out[2]);
 /// A local time under `rule` as UTC: its first pass where the hour repeats.
 std::int64_t utcOf(const ZoneRule& rule, std::int64_t local);
 
-/// A local time on the timeline of a series, placed as `near` (a probe of
+/// A local time on the timeline of a series, placed as `anchor` (a probe of
 /// the same stretch between clock steps) was: for window edges and midnights.
-inline std::int64_t realOfLocal(const ZoneRule& rule, std::int64_t local, const Probe& near) {
-  return utcOf(rule, local) + near.skew();
+inline std::int64_t realOfLocal(const ZoneRule& rule, std::int64_t local, const Probe& anchor) {
+  return utcOf(rule, local) + anchor.skew();
 }
 
 /// A time on the timeline of a series as it was shown on the local clock,
-/// with the skew of `near`: always a time that happened that day.
+/// with the skew of `anchor`: always a time that happened that day.
 struct ShownTime {
   std::int64_t local = 0;
   bool secondPass = false;  // in an hour the clock went through twice
 };
-ShownTime shownTime(const ZoneRule& rule, std::int64_t real, const Probe& near);
+ShownTime shownTime(const ZoneRule& rule, std::int64_t real, const Probe& anchor);
 
 /// A clock step seen in a log: a probe stamped earlier than the one before.
 struct ClockStep {

@@ -334,22 +334,20 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
   return html + "</section>";
 }
 
-// How many route traces the page leaves out, and which it keeps.
+// How many route traces the page leaves out, and which it keeps first.
 std::string routeTracesLeftOutNote(const Report& report) {
   std::string html;
   std::size_t leftOut = 0;
   for (const TargetData& data : report.targets) leftOut += data.routeTracesLeftOut;
   if (leftOut > 0) {
     const std::string n = std::to_string(leftOut);
-    html +=
-        "<p class=\"note\">Route traces kept: every outage trace, and the day's latest "
-        "complete baseline before each, which it is compared with. " +
-        n +
-        " other trace(s) in the window are not listed: baselines with no outage trace after "
-        "them that day, incomplete baselines, or traces past the " +
-        std::to_string(TargetData::maxRouteTraces) +
-        " kept per target. / 保留每次中断时的路由跟踪及当天其前最近一次完整的正常跟踪；其余 " + n +
-        " 次未列出。</p>";
+    html += "<p class=\"note\">" + n + " route trace(s) in the window are not listed: past the " +
+            std::to_string(TargetData::maxRouteTraces) +
+            " kept per target. Kept first are every outage trace and the day's latest complete "
+            "baseline before each, which it is compared with. / 窗口内另有 " +
+            n + " 次路由跟踪未列出：每个目标最多保留 " +
+            std::to_string(TargetData::maxRouteTraces) +
+            " 次，优先保留每次中断时的跟踪及当天其前最近一次完整的正常跟踪。</p>";
   }
   return html;
 }

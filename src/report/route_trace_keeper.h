@@ -9,10 +9,10 @@
 namespace ombrilo::report {
 
 /// Chooses the route traces of one series that the page and the JSON keep,
-/// in bounded memory, fed a day at a time in date order: every outage trace,
-/// and before each the day's latest complete baseline, which its verdict is
-/// compared with; other baselines say nothing about an outage. Past `cap`
-/// kept traces the later ones are left out too. Duplicated blocks (the same
+/// at most `cap`, in memory that does not grow past that, fed a day at a
+/// time in date order. Kept first: every outage trace, and before each the
+/// day's latest complete baseline, which its verdict is compared with; the
+/// other traces fill the room that is left. Duplicated blocks (the same
 /// start, reason, target and command, as copies of a file hold) count once.
 class RouteTraceKeeper {
  public:
@@ -20,13 +20,16 @@ class RouteTraceKeeper {
   /// The traces of one day, from every copy of its file, in any order.
   void addDay(std::vector<RouteTrace> traces);
   /// The kept traces in time order; the keeper is spent.
-  std::vector<RouteTrace> finish() { return std::move(kept_); }
+  std::vector<RouteTrace> finish();
   /// Traces read and not kept.
   std::size_t leftOut() const { return leftOut_; }
 
  private:
+  void keepFirst(RouteTrace&& trace);
+  void keepIfRoom(RouteTrace&& trace);
+
   std::size_t cap_;
-  std::vector<RouteTrace> kept_;
+  std::vector<RouteTrace> first_, others_;
   std::size_t leftOut_ = 0;
 };
 

@@ -158,9 +158,7 @@ const char* traceStateName(TraceState state) {
 
 PathFacts pathFacts(const std::vector<RouteHop>& hops, std::string_view tracedAddress) {
   PathFacts facts;
-  int highest = 0;
   for (const RouteHop& hop : hops) {
-    highest = std::max(highest, hop.number);
     if (!hop.answered()) continue;
     facts.lastHop = hop.number;
     facts.lastAddress = hop.addresses.front();
@@ -175,7 +173,9 @@ PathFacts pathFacts(const std::vector<RouteHop>& hops, std::string_view tracedAd
     if (target || hop.reached) facts.reachedTarget = true;
   }
   if (facts.reachedTarget) facts.unreachableHop = 0;
-  facts.ranOutOfHops = !facts.reachedTarget && facts.unreachableHop == 0 && highest >= maxTraceHops;
+  // Its last allowed hop answered: the path went on past where the trace could see.
+  facts.ranOutOfHops =
+      !facts.reachedTarget && facts.unreachableHop == 0 && facts.lastHop >= maxTraceHops;
   return facts;
 }
 

@@ -30,7 +30,7 @@ struct PathFacts {
   int lastHop = 0;  // the last hop that answered; 0: none did
   std::string lastAddress;
   bool reachedTarget = false;  // the traced address answered (or tracepath's "reached")
-  bool ranOutOfHops = false;   // it printed its last allowed hop without reaching the target
+  bool ranOutOfHops = false;   // its last allowed hop answered, and it was not the target
   int unreachableHop = 0;      // the first hop that answered that the target is unreachable
   std::string unreachableAddress;
 };

@@ -113,11 +113,11 @@ TEST(ChildRunner, AGroupOfItsOwnAndAnOutputLimit) {
 
   std::size_t read = 0;
   const auto start = Clock::now();
-  EXPECT_EQ(own.run(
-                "yes", {"a line a tracer might print"}, start + 20s,
-                [&read](std::string_view piece) { read += piece.size(); }, nullptr, nullptr,
-                64 * 1024),
-            ChildEnd::outputCut);
+  EXPECT_EQ(
+      own.run(
+          "yes", {"a line a tracer might print"}, start + 20s,
+          [&read](std::string_view piece) { read += piece.size(); }, nullptr, nullptr, 64 * 1024),
+      ChildEnd::outputCut);
   EXPECT_EQ(read, 64u * 1024);
   EXPECT_LT(Clock::now() - start, 2s);
   EXPECT_TRUE(noChildLeft());

@@ -524,9 +524,10 @@ TEST_F(ReportInputs, RouteFilesAreReadAsTheirLogsAre) {
   EXPECT_EQ(alone.targets[0].routeTraces.size(), 2u);
 }
 
-// A month of baselines every few minutes and one outage a day: every
-// outage trace is kept with its baseline, whatever the cap, and the page
-// says how many others were left out.
+// A month of baselines every ten minutes and one outage a day, far more
+// than the page keeps: every outage trace is kept with the day's latest
+// baseline before it, the rest fills the room left, and the page says how
+// many were left out.
 TEST_F(ReportInputs, TheTraceLimitKeepsWhatMatters) {
   for (int day = 1; day <= 30; ++day) {
     char date[16], name[64];
@@ -547,12 +548,18 @@ TEST_F(ReportInputs, TheTraceLimitKeepsWhatMatters) {
   const Report report = read({"log"}, dayNumber(2026, 11, 1), dayNumber(2026, 11, 30));
   ASSERT_EQ(report.targets.size(), 1u);
   const TargetData& data = report.targets[0];
-  ASSERT_EQ(data.routeTraces.size(), 60u);
-  EXPECT_EQ(data.routeTraces.back().block.date, "2026-11-30");
-  EXPECT_EQ(data.routeTraces.back().block.reason, TraceReason::outage);
-  EXPECT_EQ(data.routeTraces[58].block.time, "22:50:00");  // the day's latest baseline
-  EXPECT_EQ(data.routeTracesLeftOut, 30u * 137);
-  EXPECT_NE(renderHtml(report).find("4110 other trace(s) in the window are not listed"),
+  ASSERT_EQ(data.routeTraces.size(), TargetData::maxRouteTraces);
+  EXPECT_EQ(data.routeTracesLeftOut, 30u * 139 - TargetData::maxRouteTraces);
+  std::size_t outages = 0;
+  for (std::size_t i = 0; i < data.routeTraces.size(); ++i) {
+    if (data.routeTraces[i].block.reason != TraceReason::outage) continue;
+    ++outages;
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(data.routeTraces[i - 1].block.time, "22:50:00");  // the day's latest baseline
+    EXPECT_EQ(data.routeTraces[i - 1].block.date, data.routeTraces[i].block.date);
+  }
+  EXPECT_EQ(outages, 30u);
+  EXPECT_NE(renderHtml(report).find("2170 route trace(s) in the window are not listed"),
             std::string::npos);
 }
 

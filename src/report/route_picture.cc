@@ -9,7 +9,7 @@ namespace {
 
 constexpr int labelWidth = 150;  // the row's name on the left
 constexpr int step = 66;         // between two hops
-constexpr int rowHeight = 52;
+constexpr int rowHeight = 62;
 constexpr int top = 18;
 
 std::string number(int value) { return std::to_string(value); }
@@ -67,7 +67,8 @@ std::string row(const RouteTrace& trace, int y, int last, const std::string& lab
     svg += "<text x=\"" + number(x(n)) + "\" y=\"" + number(y - 11) + "\" text-anchor=\"middle\">" +
            number(n) + (unreachable ? " " + escapeHtml(hop->unreachable) : "") + "</text>";
     if (answered) {
-      svg += "<text x=\"" + number(x(n)) + "\" y=\"" + number(y + 20) +
+      // Staggered, so that neighbouring addresses never overlap.
+      svg += "<text x=\"" + number(x(n)) + "\" y=\"" + number(y + (n % 2 ? 20 : 31)) +
              "\" text-anchor=\"middle\" font-size=\"9\">" +
              escapeHtml(shortAddress(hop->addresses.front())) + "</text>";
     }
@@ -77,8 +78,8 @@ std::string row(const RouteTrace& trace, int y, int last, const std::string& lab
          "\" width=\"14\" height=\"14\" fill=\"" + (facts.reachedTarget ? "#2e7d32" : "#fff") +
          "\" stroke=\"" + (facts.reachedTarget ? "#2e7d32" : "#9aa3b0") +
          "\" stroke-width=\"2\"><title>" + escapeHtml("target " + trace.block.address) +
-         "</title></rect><text x=\"" + number(end) + "\" y=\"" + number(y + 20) +
-         "\" text-anchor=\"middle\" font-size=\"9\">" +
+         "</title></rect><text x=\"" + number(end) + "\" y=\"" +
+         number(y + (targetColumn % 2 ? 20 : 31)) + "\" text-anchor=\"middle\" font-size=\"9\">" +
          escapeHtml(shortAddress(trace.block.address)) + "</text>";
   return svg;
 }

@@ -20,16 +20,19 @@ ProbeOutcome PingProbe::pingOnce(const std::string& targetHost,
         if (head.size() < 512) head += piece.substr(0, 512 - head.size());
       });
   const std::optional<double> latency = search.finish();
-  if (end != ChildEnd::exited || !latency) return {};
-  return {true, *latency, pingedAddress(head).value_or("")};
+  // A failing ping still names the address it tried: a host name that moved.
+  std::string address = pingedAddress(head).value_or("");
+  if (end != ChildEnd::exited || !latency) return {false, 0, std::move(address)};
+  return {true, *latency, std::move(address)};
 }
 
 ProbeOutcome outcomeFromOutput(std::string_view rawOutput) {
   LatencySearch search(readPingLatency);
   search.feed(rawOutput);
   const std::optional<double> latency = search.finish();
-  if (!latency) return {};
-  return {true, *latency, pingedAddress(rawOutput.substr(0, 512)).value_or("")};
+  std::string address = pingedAddress(rawOutput.substr(0, 512)).value_or("");
+  if (!latency) return {false, 0, std::move(address)};
+  return {true, *latency, std::move(address)};
 }
 
 }  // namespace ombrilo

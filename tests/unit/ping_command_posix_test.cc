@@ -21,6 +21,13 @@ TEST(Outcome, SuccessOnlyWithATimeField) {
   const ProbeOutcome silent = outcomeFromOutput("");
   EXPECT_FALSE(silent.isSuccess);
   EXPECT_EQ(silent.latency, 0);
+  // A failing ping names the address it tried: where a moved host name is traced.
+  const ProbeOutcome failed = outcomeFromOutput(
+      "PING host.example (203.0.113.9) 56(84) bytes of data.\n\n--- host.example "
+      "ping statistics ---\n1 packets transmitted, 0 received, 100% packet loss\n");
+  EXPECT_FALSE(failed.isSuccess);
+  EXPECT_EQ(failed.latency, 0);
+  EXPECT_EQ(failed.address, "203.0.113.9");
 }
 
 TEST(Outcome, LongGbkOutputBeforeTheTime) {

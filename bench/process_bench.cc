@@ -4,6 +4,7 @@
 //
 //   build/bench/bench/process_bench [runs]
 //   build/bench/bench/process_bench paused [minutes]   (console held with XOFF)
+//   build/bench/bench/process_bench tracer             (a tracer that never stops printing)
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -185,6 +186,32 @@ void pausedConsoleFigure(int minutes) {
               held.peakRssKiB, "growth (KiB)", held.peakRssKiB - idle.peakRssKiB);
 }
 
+// A route tracer that never stops printing: the monitor ends it at the
+// output bound, so its CPU over half a minute stays near that of probing alone.
+void endlessTracerFigure() {
+  const auto cpuOver = [](bool endless) {
+    Scratch scratch;
+    if (endless) {
+      const std::filesystem::path tracer = scratch.bin() / "traceroute";
+      std::ofstream(tracer) << "#!/bin/sh\nwhile :; do echo \" 1  $8  0.05 ms\"; done\n";
+      std::filesystem::permissions(tracer, std::filesystem::perms::owner_all);
+    }
+    MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+    session.waitForStopSubscription();
+    const Reading first = read(session.pid());  // before the first probe and its trace
+    scratch.waitForRecords(11, 60s);
+    const Reading last = read(session.pid());
+    session.signal(SIGINT);
+    session.waitForReport();
+    return (last.cpuNs - first.cpuNs) / 1e6;
+  };
+  const double quiet = cpuOver(false);
+  const double endless = cpuOver(true);
+  std::printf("\nOwn CPU over the first 11 probes and a baseline trace (ms), all threads:\n");
+  std::printf("%-44s %10.1f\n%-44s %10.1f   goal: about the same\n", "without a tracer", quiet,
+              "with a tracer that never stops printing", endless);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -194,6 +221,10 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   unshare(CLONE_NEWNET);  // the fake ping needs no network; as root, take none
+  if (argc > 1 && std::string(argv[1]) == "tracer") {
+    endlessTracerFigure();
+    return 0;
+  }
   if (argc > 1 && std::string(argv[1]) == "paused") {
     pausedConsoleFigure(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
     return 0;

@@ -101,20 +101,15 @@ std::vector<LogFile> findFiles(const std::vector<std::string>& paths, Collection
   }
   std::sort(collection.notLogFiles.begin(), collection.notLogFiles.end());
   // A file reached twice (alone and through its folder, or through a link) counts once.
-  std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) {
-    return std::tie(a.canonical, a.path) < std::tie(b.canonical, b.path);
-  });
-  files.erase(
-      std::unique(files.begin(), files.end(),
-                  [](const LogFile& a, const LogFile& b) { return a.canonical == b.canonical; }),
-      files.end());
-  std::sort(routeFiles.begin(), routeFiles.end(), [](const LogFile& a, const LogFile& b) {
-    return std::tie(a.canonical, a.path) < std::tie(b.canonical, b.path);
-  });
-  routeFiles.erase(
-      std::unique(routeFiles.begin(), routeFiles.end(),
-                  [](const LogFile& a, const LogFile& b) { return a.canonical == b.canonical; }),
-      routeFiles.end());
+  for (std::vector<LogFile>* list : {&files, &routeFiles}) {
+    std::sort(list->begin(), list->end(), [](const LogFile& a, const LogFile& b) {
+      return std::tie(a.canonical, a.path) < std::tie(b.canonical, b.path);
+    });
+    list->erase(
+        std::unique(list->begin(), list->end(),
+                    [](const LogFile& a, const LogFile& b) { return a.canonical == b.canonical; }),
+        list->end());
+  }
   for (const LogFile& file : files) collection.inputFiles.push_back(file.canonical);
   for (const LogFile& file : routeFiles) collection.inputFiles.push_back(file.canonical);
   return files;

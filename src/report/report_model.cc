@@ -23,35 +23,29 @@ std::string localTimestamp(std::int64_t seconds) {
   return isoDate(day) + time;
 }
 
-std::string durationText(std::int64_t seconds) {
-  char text[48];
+namespace {
+
+// "1 h 02 min 03 s" in the words given for hours, minutes and seconds.
+std::string duration(std::int64_t seconds, const char* h, const char* min, const char* s) {
+  char text[64];
   if (seconds < 60) {
-    std::snprintf(text, sizeof text, "%d s", static_cast<int>(seconds));
+    std::snprintf(text, sizeof text, "%d %s", static_cast<int>(seconds), s);
   } else if (seconds < 3600) {
-    std::snprintf(text, sizeof text, "%d min %02d s", static_cast<int>(seconds / 60),
-                  static_cast<int>(seconds % 60));
+    std::snprintf(text, sizeof text, "%d %s %02d %s", static_cast<int>(seconds / 60), min,
+                  static_cast<int>(seconds % 60), s);
   } else {
-    std::snprintf(text, sizeof text, "%lld h %02d min %02d s",
-                  static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                  static_cast<int>(seconds % 60));
+    std::snprintf(text, sizeof text, "%lld %s %02d %s %02d %s",
+                  static_cast<long long>(seconds / 3600), h, static_cast<int>(seconds / 60 % 60),
+                  min, static_cast<int>(seconds % 60), s);
   }
   return text;
 }
 
-std::string durationTextZh(std::int64_t seconds) {
-  char text[64];
-  if (seconds < 60) {
-    std::snprintf(text, sizeof text, "%d 秒", static_cast<int>(seconds));
-  } else if (seconds < 3600) {
-    std::snprintf(text, sizeof text, "%d 分 %02d 秒", static_cast<int>(seconds / 60),
-                  static_cast<int>(seconds % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%lld 小时 %02d 分 %02d 秒",
-                  static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                  static_cast<int>(seconds % 60));
-  }
-  return text;
-}
+}  // namespace
+
+std::string durationText(std::int64_t seconds) { return duration(seconds, "h", "min", "s"); }
+
+std::string durationTextZh(std::int64_t seconds) { return duration(seconds, "小时", "分", "秒"); }
 
 RouteFinding routeFinding(const TargetData& data, std::int64_t start, std::int64_t end) {
   RouteFinding finding;

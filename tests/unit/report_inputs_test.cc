@@ -392,6 +392,24 @@ TEST_F(ReportInputs, UnreadablePathsAreNamedWithTheReason) {
   EXPECT_NE(problems[1].find("loop: Too many levels of symbolic links"), std::string::npos);
 }
 
+// A finished trace's block of 203.0.113.7.
+RouteBlock traceBlock(const std::string& date, const std::string& time, TraceReason reason,
+                      const char* output) {
+  return {date,
+          time,
+          "+08:00",
+          reason,
+          "203.0.113.7",
+          "203.0.113.7",
+          "",
+          "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
+          output,
+          time,
+          TraceEnd::finished,
+          0,
+          ""};
+}
+
 // Route traces beside the logs: the outage trace that began in the outage
 // says where the path broke, with the day's baseline for the normal path; the
 // incident table, the headline and the JSON give it.
@@ -401,19 +419,8 @@ TEST_F(ReportInputs, RouteTracesSayWhereThePathBroke) {
                                                    lines(10 * 3600 + 60, 20, "-1.00").substr(21) +
                                                    lines(10 * 3600 + 120, 20).substr(21));
   const auto block = [](const char* time, TraceReason reason, const char* output) {
-    RouteBlock b{"2026-12-14",
-                 time,
-                 "+08:00",
-                 reason,
-                 "203.0.113.7",
-                 "203.0.113.7",
-                 "",
-                 "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
-                 output,
-                 "10:01:10",
-                 TraceEnd::finished,
-                 0,
-                 ""};
+    RouteBlock b = traceBlock("2026-12-14", time, reason, output);
+    b.endTime = "10:01:10";
     return routeBlockText(b);
   };
   write("log/route_203_0_113_7_2026_12_14.txt",
@@ -476,23 +483,6 @@ TEST_F(ReportInputs, RouteFilesGiveAHostNameItsOwnSpelling) {
   ASSERT_EQ(report.targets.size(), 1u);
   EXPECT_EQ(report.targets[0].analysis.target, "www.example.com");
   EXPECT_EQ(report.targets[0].analysis.name, "www.example.com");
-}
-
-RouteBlock traceBlock(const std::string& date, const std::string& time, TraceReason reason,
-                      const char* output) {
-  return {date,
-          time,
-          "+08:00",
-          reason,
-          "203.0.113.7",
-          "203.0.113.7",
-          "",
-          "traceroute -n -q 1 -w 1 -m 15 203.0.113.7",
-          output,
-          time,
-          TraceEnd::finished,
-          0,
-          ""};
 }
 
 // Route files are found beside a CSV given alone too; copies of one are

@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::string_view outputPrefix = "| ";
 constexpr std::string_view outputBoundText = "output cut at 64 KiB, tracer ended";
-static_assert(maxTraceOutput == 64 * 1024);
+static_assert(maxTraceOutput == std::size_t{64} * 1024);
 
 std::string quoted(std::string_view text) {
   std::string out = "\"";

@@ -56,21 +56,40 @@ std::string row(const RouteTrace& trace, int y, int last, const std::string& lab
                                : answered    ? "#2e7d32"
                                : firstSilent ? "#c62828"
                                              : "#9aa3b0";
-    const std::string title =
-        "hop " + number(n) + ": " +
-        (answered ? hop->addresses.front() + (unreachable ? " (" + hop->unreachable + ")" : "")
-         : hop == nullptr ? std::string("not reached / 未到达")
-                          : std::string("no answer / 无应答"));
-    svg += "<circle cx=\"" + number(x(n)) + "\" cy=\"" + number(y) + "\" r=\"7\" fill=\"" + fill +
-           "\" stroke=\"" + stroke + "\" stroke-width=\"2\"><title>" + escapeHtml(title) +
-           "</title></circle>";
-    svg += "<text x=\"" + number(x(n)) + "\" y=\"" + number(y - 11) + "\" text-anchor=\"middle\">" +
-           number(n) + (unreachable ? " " + escapeHtml(hop->unreachable) : "") + "</text>";
+    std::string title = "hop " + number(n) + ": ";
+    if (!answered) {
+      title += hop == nullptr ? "not reached / 未到达" : "no answer / 无应答";
+    } else {
+      title += hop->addresses.front();
+      if (unreachable) title.append(" (").append(hop->unreachable).append(")");
+    }
+    svg.append("<circle cx=\"")
+        .append(number(x(n)))
+        .append("\" cy=\"")
+        .append(number(y))
+        .append("\" r=\"7\" fill=\"")
+        .append(fill)
+        .append("\" stroke=\"")
+        .append(stroke)
+        .append("\" stroke-width=\"2\"><title>")
+        .append(escapeHtml(title))
+        .append("</title></circle><text x=\"")
+        .append(number(x(n)))
+        .append("\" y=\"")
+        .append(number(y - 11))
+        .append("\" text-anchor=\"middle\">")
+        .append(number(n));
+    if (unreachable) svg.append(" ").append(escapeHtml(hop->unreachable));
+    svg.append("</text>");
     if (answered) {
       // Staggered, so that neighbouring addresses never overlap.
-      svg += "<text x=\"" + number(x(n)) + "\" y=\"" + number(y + (n % 2 ? 20 : 31)) +
-             "\" text-anchor=\"middle\" font-size=\"9\">" +
-             escapeHtml(shortAddress(hop->addresses.front())) + "</text>";
+      svg.append("<text x=\"")
+          .append(number(x(n)))
+          .append("\" y=\"")
+          .append(number(y + (n % 2 ? 20 : 31)))
+          .append("\" text-anchor=\"middle\" font-size=\"9\">")
+          .append(escapeHtml(shortAddress(hop->addresses.front())))
+          .append("</text>");
     }
   }
   const int end = x(targetColumn);

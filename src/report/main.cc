@@ -162,13 +162,16 @@ void printSummary(std::FILE* out, const Report& report) {
       std::fprintf(out, "%s: no data in the window\n", name.c_str());
       continue;
     }
-    std::fprintf(
-        out,
-        "%s: %lld probes, %lld lost (%.2f%%), p95 %.1f ms, %zu outage(s), %zu no-data gap(s), %zu "
-        "unparsed line(s)\n",
-        name.c_str(), static_cast<long long>(a.probes), static_cast<long long>(a.lost()),
-        a.lossPercent(), a.latency ? a.latency->p95 : 0.0, a.outages.size(), a.gaps.size(),
-        data.unparsedLines);
+    // As the page: a share never rounded to all or nothing, no p95 without an
+    // answer (an ASCII dash: this console text is not yet written for a
+    // Chinese Windows console, where "–" would show garbled).
+    const std::string p95 = a.latency ? ombrilo::fixedDecimals(a.latency->p95, 1) + " ms" : "-";
+    std::fprintf(out,
+                 "%s: %lld probes, %lld lost (%s%%), p95 %s, %zu outage(s), %zu no-data gap(s), "
+                 "%zu unparsed line(s)\n",
+                 name.c_str(), static_cast<long long>(a.probes), static_cast<long long>(a.lost()),
+                 percentText(a.lost(), a.probes).c_str(), p95.c_str(), a.outages.size(),
+                 a.gaps.size(), data.unparsedLines);
   }
   if (report.copiesSetAside > 0) {
     std::fprintf(out, "%zu file(s) set aside: copies of files read\n", report.copiesSetAside);

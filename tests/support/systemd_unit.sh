@@ -7,6 +7,11 @@
 set -eu
 unit=$1
 binary=$2
+# %I would unescape the instance name: "my-router.lan" would ping "my/router.lan".
+if ! grep -q '^ExecStart=.* %i$' "$unit"; then
+  echo "ExecStart must pass the instance name as it stands (%i), not unescaped (%I)"
+  exit 1
+fi
 if ! command -v systemd-analyze >/dev/null 2>&1; then
   echo "SKIPPED: needs systemd-analyze (package systemd)"
   exit 77
@@ -15,8 +20,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sed "s|^ExecStart=/usr/local/bin/ombrilo |ExecStart=$binary |" "$unit" >"$work/ombrilo@.service"
 cp "$work/ombrilo@.service" "$work/ombrilo@192.168.1.1.service"
+cp "$work/ombrilo@.service" "$work/ombrilo@my-router.lan.service"
 status=0
-for name in "ombrilo@.service" "ombrilo@192.168.1.1.service"; do
+for name in "ombrilo@.service" "ombrilo@192.168.1.1.service" "ombrilo@my-router.lan.service"; do
   if ! output=$(cd "$work" && systemd-analyze verify "./$name" 2>&1) || [ -n "$output" ]; then
     echo "systemd-analyze verify $name:"
     echo "$output"

@@ -106,7 +106,7 @@ TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
     GTEST_SKIP() << "needs " << (root ? "" : "root to mount and freeze a file system")
                  << (root || mkfs ? "" : " and ") << (mkfs ? "" : "mkfs.ext4 (e2fsprogs)");
   }
-  if (!enterOwnMountNamespace()) GTEST_SKIP() << "needs a mount namespace of its own";
+  if (const std::string why = enterOwnMountNamespace(); !why.empty()) GTEST_SKIP() << why;
   Scratch scratch;
   const fs::path log = scratch.work() / "log";
   fs::create_directory(log);

@@ -99,7 +99,7 @@ TEST(Fault, FileSizeLimitIsReportedAndNothingBrokenIsLeft) {
 // A full filesystem: a small tmpfs of our own, in a mount namespace of our own.
 TEST(Fault, AFullDiskIsReportedAndTheLogResumesWithItsHeader) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  if (!enterOwnMountNamespace()) GTEST_SKIP() << "needs a mount namespace of its own";
+  if (const std::string why = enterOwnMountNamespace(); !why.empty()) GTEST_SKIP() << why;
   Scratch scratch;
   const fs::path log = scratch.work() / "log";
   fs::create_directory(log);

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -78,9 +80,18 @@ std::optional<fs::path> temporaryDirectoryForAnyUser() {
   return std::nullopt;
 }
 
-bool enterOwnMountNamespace() {
-  return unshare(CLONE_NEWNS) == 0 &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+std::string enterOwnMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    return std::string("needs a mount namespace of its own (unshare: ") + std::strerror(errno) +
+           ")";
+  }
+  // In a chroot "/" is no mount point, and its mounts cannot be made private.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return errno == EINVAL
+               ? "needs / to be a mount point (a chroot is not enough)"
+               : std::string("needs / made private (mount: ") + std::strerror(errno) + ")";
+  }
+  return {};
 }
 
 bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }

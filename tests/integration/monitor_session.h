@@ -108,9 +108,9 @@ class MonitorSession {
 };
 
 /// Gives this process a mount namespace of its own, so that what a test
-/// mounts is seen by it and its children alone and goes when it ends; false
-/// where that cannot be done.
-bool enterOwnMountNamespace();
+/// mounts is seen by it and its children alone and goes when it ends; where
+/// that cannot be done, what a test needs for it, for its skip message.
+std::string enterOwnMountNamespace();
 
 /// How often `needle` occurs in `text`.
 int occurrences(std::string_view text, std::string_view needle);

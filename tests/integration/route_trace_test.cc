@@ -120,7 +120,8 @@ TEST(RouteTraces, OutsideBytesAreStoredSafelyAndAnEndlessTracerIsEnded) {
     EXPECT_EQ(unread, 0u);
     return blocks.empty() ? RouteBlock{} : blocks.front();
   };
-  const RouteBlock raw = blockOf("printf ' 1  %s\\000\\033[31m\\007\\377\\302\\205\\t0.05 ms\\n' $8\n");
+  const RouteBlock raw =
+      blockOf("printf ' 1  %s\\000\\033[31m\\007\\377\\302\\205\\t0.05 ms\\n' $8\n");
   EXPECT_EQ(raw.end, TraceEnd::finished);
   EXPECT_EQ(raw.output, " 1  127.0.0.1\\x00\\x1B[31m\\x07\xEF\xBF\xBD\xEF\xBF\xBD\t0.05 ms\n");
 

@@ -432,6 +432,7 @@ TEST_F(ReportInputs, RouteTracesSayWhereThePathBroke) {
   const Report report = read({"log"});
   ASSERT_EQ(report.targets.size(), 1u);
   ASSERT_EQ(report.targets[0].routeTraces.size(), 2u);
+  ASSERT_EQ(report.targets[0].analysis.outages.size(), 1u);
   const auto& outage = report.targets[0].analysis.outages[0];
   const RouteFinding finding = routeFinding(report.targets[0], outage.start, outage.end);
   ASSERT_NE(finding.trace, nullptr);

@@ -36,6 +36,10 @@ TEST(RouteHops, EachTracersOutput) {
        "  1    <1 ms    <1 ms    <1 ms  192.168.1.1\r\n"
        "  2  192.168.1.1  reports: Destination host unreachable.\r\n",
        {hop(1, {"192.168.1.1"}), hop(2, {"192.168.1.1"}, "host")}},
+      {"tracert, Chinese, a host unreachable",
+       "  1     1 ms    <1 毫秒   <1 毫秒 192.168.49.252\n"
+       "  2  192.168.49.252  报告: 无法访问目标主机。\n",
+       {hop(1, {"192.168.49.252"}), hop(2, {"192.168.49.252"}, "host")}},
       {"tracert, Chinese, a network unreachable",
        "  1     1 ms    <1 毫秒   <1 毫秒 192.168.49.252\n"
        "  2  100.64.1.1  报告: 无法访问目标网。\n",

@@ -159,6 +159,26 @@ TEST(ReportAnalysis, OutagesCountOnTheDayTheyBegan) {
   }
 }
 
+// A clock set back over midnight within an outage: the day it returns to
+// is counted from where the run had got to, never backwards.
+TEST(ReportAnalysis, AnOutageAcrossAStepBackOverMidnightSplitsWithoutNegativeTime) {
+  const std::int64_t next = (day + 1) * 86400;
+  const std::vector<Probe> probes = {
+      {next + 1, -1, 1000},             // 00:00:01 of the next day
+      {next + 4, -1, 1003},             // 00:00:04
+      {day * 86400 + 86390, -1, 1006},  // the clock set back to 23:59:50
+      {day * 86400 + 86393, 5, 1009},
+  };
+  const TargetAnalysis a = analyse("t", probes);
+  ASSERT_EQ(a.outages.size(), 1u);
+  std::int64_t total = 0;
+  for (const DayFigures& d : a.days) {
+    EXPECT_GE(d.outageSeconds, 0) << isoDate(d.day);
+    total += d.outageSeconds;
+  }
+  EXPECT_EQ(total, a.outages[0].duration());
+}
+
 // The hour with the most loss, named as the hour it is.
 TEST(ReportHeadline, WorstHourIsAnHourLong) {
   const std::pair<int, const char*> cases[] = {

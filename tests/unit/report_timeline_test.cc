@@ -247,6 +247,7 @@ TEST_F(RealTimelineReport, WhoKeptAnsweringHoldsInEveryZone) {
       {"ping_192_168_1_2_2026_12_14.csv", probes(0, 24, answered) + probes(66, 120, answered)},
       {"ping_192_168_1_3_2026_12_14.csv", probes(0, 39, answered) + probes(48, 120, answered)},
       {"ping_192_168_1_4_2026_12_14.csv", probes(31, 120, answered)},  // began a second late
+      {"ping_192_168_1_5_2026_12_14.csv", probes(0, 58, answered)},    // ended 3 s early
   };
   struct Case {
     const char* name;
@@ -267,11 +268,12 @@ TEST_F(RealTimelineReport, WhoKeptAnsweringHoldsInEveryZone) {
     std::vector<std::string> answering;
     for (const std::size_t i : incident.answering)
       answering.push_back(report.targets[i].nameTarget);
-    EXPECT_EQ(answering, (std::vector<std::string>{"192_168_1_1", "192_168_1_4"})) << c.name;
+    EXPECT_EQ(answering, (std::vector<std::string>{"192_168_1_1", "192_168_1_4", "192_168_1_5"}))
+        << c.name;
     const Headline h = headline(report);
-    EXPECT_NE(
-        h.english.find("while \u2068192.168.1.1\u2069, \u2068192.168.1.4\u2069 kept answering"),
-        std::string::npos)
+    EXPECT_NE(h.english.find("while \u2068192.168.1.1\u2069, \u2068192.168.1.4\u2069, "
+                             "\u2068192.168.1.5\u2069 kept answering"),
+              std::string::npos)
         << c.name << ": " << h.english;
   }
 }

@@ -103,7 +103,8 @@ Words pathWords(const PathFacts& facts) {
     const std::string limit = std::to_string(maxTraceHops);
     words.english += "; the trace stopped at its " + limit + "-hop limit";
     words.chinese += "；跟踪在 " + limit + " 跳上限处停止";
-  } else if (facts.lastHop > 0 && facts.unreachableHop != facts.lastHop) {
+  } else if (facts.lastHop > 0 && facts.unreachableHop != facts.lastHop &&
+             facts.silentAfterLast) {
     const std::string next = std::to_string(facts.lastHop + 1);
     words.english += "; nothing answered from hop " + next + " on";
     words.chinese += "；从第 " + next + " 跳起再无应答";
@@ -173,6 +174,9 @@ PathFacts pathFacts(const std::vector<RouteHop>& hops, std::string_view tracedAd
     if (target || hop.reached) facts.reachedTarget = true;
   }
   if (facts.reachedTarget) facts.unreachableHop = 0;
+  facts.silentAfterLast = std::any_of(hops.begin(), hops.end(), [&](const RouteHop& hop) {
+    return hop.number > facts.lastHop && !hop.answered();
+  });
   // Its last allowed hop answered: the path went on past where the trace could see.
   facts.ranOutOfHops =
       !facts.reachedTarget && facts.unreachableHop == 0 && facts.lastHop >= maxTraceHops;

@@ -31,6 +31,7 @@ struct PathFacts {
   std::string lastAddress;
   bool reachedTarget = false;  // the traced address answered (or tracepath's "reached")
   bool ranOutOfHops = false;   // its last allowed hop answered, and it was not the target
+  bool silentAfterLast = false;  // it printed a hop past the last that answered
   int unreachableHop = 0;      // the first hop that answered that the target is unreachable
   std::string unreachableAddress;
 };

@@ -103,8 +103,7 @@ Words pathWords(const PathFacts& facts) {
     const std::string limit = std::to_string(maxTraceHops);
     words.english += "; the trace stopped at its " + limit + "-hop limit";
     words.chinese += "；跟踪在 " + limit + " 跳上限处停止";
-  } else if (facts.lastHop > 0 && facts.unreachableHop != facts.lastHop &&
-             facts.silentAfterLast) {
+  } else if (facts.lastHop > 0 && facts.unreachableHop != facts.lastHop && facts.silentAfterLast) {
     const std::string next = std::to_string(facts.lastHop + 1);
     words.english += "; nothing answered from hop " + next + " on";
     words.chinese += "；从第 " + next + " 跳起再无应答";
@@ -214,15 +213,27 @@ RouteVerdict routeVerdict(const TraceRead& outage, const TraceRead* baseline) {
     verdict.comparedWithBaseline = true;
     const std::string at = baseline->block.time.substr(0, 5);
     const PathFacts normal = pathFacts(baseline->hops, baseline->block.address);
+    // The first hop that answered then and, tried again, not now; a hop the
+    // outage trace never got to says nothing.
+    int notTried = 0;
     for (const RouteHop& then : baseline->hops) {
       if (!then.answered() || !then.unreachable.empty()) continue;
       const RouteHop* now = hopNumbered(outage.hops, then.number);
       if (now != nullptr && now->answered()) continue;
+      if (now == nullptr) {
+        notTried = then.number;
+        break;
+      }
       verdict.partedAt = then.number;
       verdict.partedAddress = then.addresses.front();
       break;
     }
-    if (verdict.partedAt == 1) {
+    if (notTried > 0) {
+      const std::string n = std::to_string(notTried);
+      words.english += "; at " + at + " hop " + n +
+                       " answered too, and the trace during the outage stopped before it";
+      words.chinese += "；" + at + " 时第 " + n + " 跳也有应答，中断期间的跟踪未到达该跳";
+    } else if (verdict.partedAt == 1) {
       verdict.yourSide = true;
       words.english += "; hop 1, " + verdict.partedAddress +
                        " (normally your router), answered at " + at +

@@ -126,9 +126,10 @@ TEST(RouteVerdict, OnlyWhatTheTracesShow) {
        block("traceroute to 203.0.113.7\n 1  192.168.77.1  1 ms\n 2  100.64.1.1  5 ms !H\n"),
        toTarget,
        {"hop 2, 100.64.1.1 (a shared address: inside the ISP's network), answered that the "
-        "target is unreachable"},
+        "target is unreachable",
+        "at 08:00 hop 3 answered too, and the trace during the outage stopped before it"},
        {"应答目标不可达"},
-       {"your side", "nothing answered from"}},
+       {"your side", "nothing answered from", "not during the outage"}},
       {"a trace that printed no hop past the last that answered",
        block(" 1  192.168.77.1  1 ms\n 2  100.64.1.1  5 ms\n"),
        std::nullopt,

@@ -1,6 +1,8 @@
 // Hostile and awkward inputs through the whole reading and both renderings:
 // what the page and the JSON say must hold for the data there is.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "report/html_page.h"
 #include "report/json_output.h"
 #include "report/log_collection.h"
+#include "report/output_file.h"
 #include "time_zone.h"
 
 namespace ombrilo::report {
@@ -408,6 +411,27 @@ RouteBlock traceBlock(const std::string& date, const std::string& time, TraceRea
           TraceEnd::finished,
           0,
           ""};
+}
+
+// A page that cannot be written whole (here a file size limit, as a disk
+// that fills) leaves the old one as it was and no temporary file behind.
+TEST_F(ReportInputs, AFailedWriteLeavesTheOldPageAndNoTemporaryFile) {
+  const fs::path page = write("page.html", "old page");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string failure = writeOutput(page, std::string(100000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(failure.empty());
+  std::ifstream old(page);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old page");
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
 }
 
 // Route traces beside the logs: the outage trace that began in the outage

@@ -185,7 +185,7 @@ PathFacts pathFacts(const std::vector<RouteHop>& hops, std::string_view tracedAd
 std::string traceShows(const TraceRead& trace) {
   const TraceState state = traceState(trace.block, trace.hops);
   if (state != TraceState::complete)
-    return "the trace did not complete: " + incompleteReason(state, trace.block).english;
+    return "not complete: " + incompleteReason(state, trace.block).english;
   return pathWords(pathFacts(trace.hops, trace.block.address)).english;
 }
 

@@ -30,6 +30,7 @@ done
 [ -z "$missing" ] ||
   skip "needs $missing (packages util-linux, iproute2, nftables, iputils-ping, traceroute, iputils-tracepath)"
 unshare -n true 2>/dev/null || skip "cannot create a network namespace (unshare -n)"
+[ "$scenario" != ipv6 ] || [ -d /proc/sys/net/ipv6 ] || skip "needs IPv6 in the kernel"
 
 dir=$(mktemp -d)
 holders=""
@@ -62,14 +63,8 @@ build_path() {
   in_ns "$isp" ip link add i1 type veth peer name t0 netns "$target"
   for pid in $client $home $isp $target; do
     in_ns "$pid" ip link set lo up
-    in_ns "$pid" sysctl -q -w net.ipv4.icmp_ratelimit=0 net.ipv6.icmp.ratelimit=0
+    in_ns "$pid" sysctl -q -w net.ipv4.icmp_ratelimit=0
   done
-  in_ns "$client" ip -6 addr add 2001:db8:1::2/64 dev c0 nodad
-  in_ns "$home" ip -6 addr add 2001:db8:1::1/64 dev h0 nodad
-  in_ns "$home" ip -6 addr add 2001:db8:2::2/64 dev h1 nodad
-  in_ns "$isp" ip -6 addr add 2001:db8:2::1/64 dev i0 nodad
-  in_ns "$isp" ip -6 addr add 2001:db8:3::1/64 dev i1 nodad
-  in_ns "$target" ip -6 addr add 2001:db8:3::7/64 dev t0 nodad
   in_ns "$client" ip addr add 198.51.100.2/24 dev c0
   in_ns "$client" ip link set c0 up
   in_ns "$client" ip route add default via 198.51.100.1
@@ -88,6 +83,16 @@ build_path() {
   in_ns "$target" ip addr add 203.0.113.7/24 dev t0
   in_ns "$target" ip link set t0 up
   in_ns "$target" ip route add default via 203.0.113.1
+  [ "$scenario" = ipv6 ] || return 0
+  for pid in $client $home $isp $target; do
+    in_ns "$pid" sysctl -q -w net.ipv6.icmp.ratelimit=0
+  done
+  in_ns "$client" ip -6 addr add 2001:db8:1::2/64 dev c0 nodad
+  in_ns "$home" ip -6 addr add 2001:db8:1::1/64 dev h0 nodad
+  in_ns "$home" ip -6 addr add 2001:db8:2::2/64 dev h1 nodad
+  in_ns "$isp" ip -6 addr add 2001:db8:2::1/64 dev i0 nodad
+  in_ns "$isp" ip -6 addr add 2001:db8:3::1/64 dev i1 nodad
+  in_ns "$target" ip -6 addr add 2001:db8:3::7/64 dev t0 nodad
   in_ns "$client" ip -6 route add default via 2001:db8:1::1
   in_ns "$home" ip -6 route add default via 2001:db8:2::1
   in_ns "$home" sysctl -q -w net.ipv6.conf.all.forwarding=1

@@ -215,6 +215,7 @@ Headline headline(const Report& report) {
                roundedDuration(shortest) + " or more; the longest, " +
                roundedDuration(longest->duration()) + " of " + isolated(longestOf->name) + ", on " +
                weekdayDate(longest->start) + " from " + clock(longest->start) +
+               (longest->startSecondPass ? " (the second time, after the clock went back)" : "") +
                (keptAnswering.empty() ? "" : ", while " + keptAnswering + " kept answering") +
                (unstable.english.empty()
                     ? ""
@@ -224,7 +225,7 @@ Headline headline(const Report& report) {
       std::to_string(outages) + " 次 " + roundedDurationZh(shortest) +
       " 及以上的中断；最长一次为 " + isolated(longestOf->name) + " 的 " +
       roundedDurationZh(longest->duration()) + "，" + weekdayDateZh(longest->start) + " " +
-      clock(longest->start) + " 开始" +
+      clock(longest->start) + (longest->startSecondPass ? "（时钟回拨后第二次）" : "") + " 开始" +
       (keptAnswering.empty() ? "" : "，期间 " + keptAnswering + " 一直应答") +
       (unstable.chinese.empty() ? ""
                                 : "；期间 " + unstable.chinese + "：用户自己的网络同样不稳定") +

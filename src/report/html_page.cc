@@ -414,8 +414,10 @@ std::string incidentSection(const Report& report) {
   bool anyRoute = false;
   for (const std::size_t i : order) {
     const Incident incident = incidents[i];
-    html += "<tr><td data-label=\"Start / 开始\">" + localTimestamp(incident.start) +
-            "</td><td data-label=\"End / 结束\">" + localTimestamp(incident.end) +
+    html += "<tr><td data-label=\"Start / 开始\">" +
+            shownTimestamp(incident.start, incident.startSecondPass) +
+            "</td><td data-label=\"End / 结束\">" +
+            shownTimestamp(incident.end, incident.endSecondPass) +
             "</td><td data-label=\"Duration / 时长\">" + durationText(incident.duration()) +
             "</td><td class=\"wrap\" data-label=\"Down / 中断的目标\">" + list(incident.down) +
             "</td><td class=\"wrap\" data-label=\"Answered meanwhile / 期间应答的目标\">" +

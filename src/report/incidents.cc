@@ -66,12 +66,14 @@ void IncidentList::push_back(const Incident& incident) {
     add(p.series, IncidentMember::Role::partly, p.probes, p.answered);
   for (const std::size_t i : incident.toCount) add(i, IncidentMember::Role::toCount);
   records_.push_back({incident.start, incident.end, incident.realStart, incident.realEnd, first,
-                      members_.size() - first});
+                      members_.size() - first, incident.startSecondPass, incident.endSecondPass});
 }
 
 Incident IncidentList::assemble(const Record& record,
                                 SpillList<IncidentMember>::const_iterator& member) {
   Incident incident{record.start, record.end, record.realStart, record.realEnd, {}, {}, {}, {}};
+  incident.startSecondPass = record.startSecondPass;
+  incident.endSecondPass = record.endSecondPass;
   for (std::size_t i = 0; i < record.members; ++i, ++member) {
     const IncidentMember m = *member;
     switch (m.role) {
@@ -178,9 +180,12 @@ IncidentList mergeIncidents(const std::vector<const TargetAnalysis*>& series) {
     if (open && o.realStart >= open->realEnd && o.realStart >= open->realStart) close();
     if (!open) {
       open = Incident{o.start, o.end, o.realStart, o.realEnd, {}, {}, {}, {}};
+      open->startSecondPass = o.startSecondPass;
+      open->endSecondPass = o.endSecondPass;
     } else if (o.realEnd > open->realEnd) {
       open->realEnd = o.realEnd;
       open->end = o.end;
+      open->endSecondPass = o.endSecondPass;
     }
     if (std::find(open->down.begin(), open->down.end(), index) == open->down.end())
       open->down.push_back(index);

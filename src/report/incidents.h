@@ -35,6 +35,8 @@ struct Incident {
   // Series not down that lost probes or were not measured throughout.
   std::vector<ProbesDuring> partly;
   std::vector<std::size_t> toCount;  // series whose probes in it are still to be counted
+  bool startSecondPass = false;      // shown times in an hour the clock went through twice,
+  bool endSecondPass = false;        // the second time
   std::int64_t duration() const { return realEnd - realStart; }
 };
 
@@ -52,6 +54,7 @@ class IncidentList {
   struct Record {
     std::int64_t start, end, realStart, realEnd;
     std::size_t firstMember, members;
+    bool startSecondPass, endSecondPass;
   };
 
   void push_back(const Incident& incident);

@@ -248,6 +248,8 @@ void writeJson(const Report& report, const TextSink& put) {
     out += "{\"start\": " + quote(localTimestamp(incident.start)) +
            ", \"end\": " + quote(localTimestamp(incident.end)) +
            ", \"durationSeconds\": " + std::to_string(incident.duration()) +
+           (incident.startSecondPass ? ", \"startSecondPass\": true" : "") +
+           (incident.endSecondPass ? ", \"endSecondPass\": true" : "") +
            ", \"down\": " + indices(incident.down) +
            ", \"answered\": " + indices(incident.answering) +
            ", \"partlyAnswered\": " + partly(incident.partly) +

@@ -29,10 +29,10 @@ const char* traceStateName(TraceState state);
 struct PathFacts {
   int lastHop = 0;  // the last hop that answered; 0: none did
   std::string lastAddress;
-  bool reachedTarget = false;  // the traced address answered (or tracepath's "reached")
-  bool ranOutOfHops = false;   // its last allowed hop answered, and it was not the target
+  bool reachedTarget = false;    // the traced address answered (or tracepath's "reached")
+  bool ranOutOfHops = false;     // its last allowed hop answered, and it was not the target
   bool silentAfterLast = false;  // it printed a hop past the last that answered
-  int unreachableHop = 0;      // the first hop that answered that the target is unreachable
+  int unreachableHop = 0;        // the first hop that answered that the target is unreachable
   std::string unreachableAddress;
 };
 PathFacts pathFacts(const std::vector<RouteHop>& hops, std::string_view tracedAddress);

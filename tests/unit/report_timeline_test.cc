@@ -158,6 +158,27 @@ TEST_F(RealTimelineReport, DurationsDaysAndShownTimesFollowTheRealTimeline) {
   }
 }
 
+// An outage that began in the hour the clock went through twice, the
+// second time: the headline says which time it was, in both languages.
+TEST_F(RealTimelineReport, AStartInTheRepeatedHourSaysWhichTimeItWas) {
+  const TimeZone zone(berlinRules);
+  const Report report = read({{"ping_t_2026_10_25.csv",
+                               "02:59:57,5.00\n02:00:00,-1.00\n02:00:03,-1.00\n"
+                               "02:00:06,-1.00\n02:00:09,5.00\n"}});
+  const Headline h = headline(report);
+  EXPECT_NE(h.english.find("from 02:00 (the second time, after the clock went back)"),
+            std::string::npos)
+      << h.english;
+  EXPECT_NE(h.chinese.find("02:00（时钟回拨后第二次） 开始"), std::string::npos) << h.chinese;
+  // And the incident's row and the JSON.
+  EXPECT_NE(renderHtml(report).find("Start / 开始\">2026-10-25 02:00:00 (second time, after the "
+                                    "clock went back"),
+            std::string::npos);
+  EXPECT_NE(renderJson(report).find("\"startSecondPass\": true, \"endSecondPass\": true, "
+                                    "\"down\""),
+            std::string::npos);
+}
+
 // Two monitors appending to one file write a second or two out of order:
 // no clock step, and nothing stretched.
 TEST_F(RealTimelineReport, TwoMonitorsOnOneFileMakeNoClockSteps) {

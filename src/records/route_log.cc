@@ -143,13 +143,12 @@ std::optional<LogFileName> parseRouteFileName(std::string_view fileName) {
 }
 
 std::string routeBlockText(const RouteBlock& block) {
-  std::string text = "trace " + block.date + " " + block.time + " " + block.utcOffset +
-                     (block.reason == TraceReason::outage ? " outage" : " baseline") +
-                     " target=" + quoted(block.target) + " address=" + quoted(block.address) +
-                     (block.answeredAddress.empty()
-                          ? ""
-                          : " answered_address=" + quoted(block.answeredAddress)) +
-                     " command=" + quoted(block.command) + "\n";
+  std::string text =
+      "trace " + block.date + " " + block.time + " " + block.utcOffset +
+      (block.reason == TraceReason::outage ? " outage" : " baseline") +
+      " target=" + quoted(block.target) + " address=" + quoted(block.address) +
+      (block.answeredAddress.empty() ? "" : " answered_address=" + quoted(block.answeredAddress)) +
+      " command=" + quoted(block.command) + "\n";
   std::string_view output = block.output;
   while (!output.empty()) {
     const std::size_t end = output.find('\n');

@@ -143,7 +143,7 @@ std::string routeTracesArray(const std::vector<RouteTrace>& traces) {
               (t.hops[h].unreachable.empty() ? "null" : quote(t.hops[h].unreachable)) +
               ", \"reached\": " + (t.hops[h].reached ? "true" : "false") + "}";
     }
-    const PathFacts facts = pathFacts(t.hops, t.block.address);
+    const PathFacts& facts = t.facts;
     out += (i ? ",\n        " : "\n        ");
     out += "{\"time\": " + quote(localTimestamp(t.time)) +
            ", \"utcOffset\": " + quote(t.block.utcOffset) +

@@ -486,6 +486,7 @@ std::vector<RouteTrace> tracesIn(const LogFile& file, const Collection& window, 
     trace.time = at;
     trace.hops = parseRouteHops(block.output);
     trace.state = traceState(block, trace.hops);
+    trace.facts = pathFacts(trace.hops, block.address);
     if (block.output.size() > RouteTrace::maxOutput) block.output.resize(RouteTrace::maxOutput);
     trace.block = std::move(block);
     traces.push_back(std::move(trace));

@@ -20,6 +20,7 @@ struct RouteTrace {
   RouteBlock block;       // its output cut to `maxOutput`
   std::vector<RouteHop> hops;
   TraceState state = TraceState::complete;
+  PathFacts facts;  // what its hops show, read once with them
   TraceRead read() const { return {block, hops}; }
   static constexpr std::size_t maxOutput = std::size_t{16} * 1024;
 };

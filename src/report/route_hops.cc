@@ -108,6 +108,12 @@ std::vector<RouteHop> parseRouteHops(std::string_view output) {
   return hops;
 }
 
+const RouteHop* hopNumbered(const std::vector<RouteHop>& hops, int number) {
+  const auto found = std::find_if(hops.begin(), hops.end(),
+                                  [number](const RouteHop& hop) { return hop.number == number; });
+  return found == hops.end() ? nullptr : &*found;
+}
+
 std::optional<std::array<std::uint8_t, 16>> parseIpAddress(std::string_view text) {
   std::array<std::uint8_t, 16> bytes{};
   if (const auto v4 = parseIpv4(text, '.')) {

@@ -29,6 +29,9 @@ struct RouteHop {
 /// [LOCALHOST] and summary) are left out; a hop on several lines is one hop.
 std::vector<RouteHop> parseRouteHops(std::string_view output);
 
+/// The hop with that number, or none if the trace printed none.
+const RouteHop* hopNumbered(const std::vector<RouteHop>& hops, int number);
+
 /// An IPv4 or IPv6 address in any spelling ("2001:0DB8:3::7", "::ffff:1.2.3.4",
 /// "fe80::1%eth0") as 16 bytes, IPv4 as mapped into IPv6; nothing if it is none.
 std::optional<std::array<std::uint8_t, 16>> parseIpAddress(std::string_view text);

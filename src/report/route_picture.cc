@@ -19,15 +19,9 @@ std::string shortAddress(const std::string& address) {
   return address.size() <= 15 ? address : address.substr(0, 13) + "…";
 }
 
-const RouteHop* hopNumbered(const std::vector<RouteHop>& hops, int n) {
-  const auto found =
-      std::find_if(hops.begin(), hops.end(), [n](const RouteHop& hop) { return hop.number == n; });
-  return found == hops.end() ? nullptr : &*found;
-}
-
 // One row: its label, then you, the hops 1 to `last` and the target.
 std::string row(const RouteTrace& trace, int y, int last, const std::string& label) {
-  const PathFacts facts = pathFacts(trace.hops, trace.block.address);
+  const PathFacts& facts = trace.facts;
   const bool complete = trace.state == TraceState::complete;
   std::string svg = "<text x=\"4\" y=\"" + number(y + 4) + "\" class=\"caption\">" +
                     escapeHtml(label) + "</text>";
@@ -111,7 +105,7 @@ std::string routePictureSvg(const RouteFinding& finding) {
   int last = 1;
   for (const RouteTrace* trace : {finding.trace, finding.baseline}) {
     if (trace == nullptr) continue;
-    const PathFacts facts = pathFacts(trace->hops, trace->block.address);
+    const PathFacts& facts = trace->facts;
     for (const RouteHop& hop : trace->hops) {
       if (!(facts.reachedTarget && hop.number == facts.lastHop)) last = std::max(last, hop.number);
     }

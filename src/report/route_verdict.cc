@@ -5,12 +5,6 @@
 namespace ombrilo::report {
 namespace {
 
-const RouteHop* hopNumbered(const std::vector<RouteHop>& hops, int number) {
-  const auto found = std::find_if(hops.begin(), hops.end(),
-                                  [number](const RouteHop& hop) { return hop.number == number; });
-  return found == hops.end() ? nullptr : &*found;
-}
-
 struct Words {
   std::string english, chinese;
 };

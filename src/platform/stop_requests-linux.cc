@@ -8,6 +8,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -64,29 +65,47 @@ void subscribeStopRequests() {
   if (tickTimerFd < 0) failed("timerfd_create");
 }
 
-bool waitForStopRequest(std::chrono::steady_clock::time_point deadline) {
-  // steady_clock is CLOCK_MONOTONIC, the timer's clock.
-  const auto sinceEpoch = deadline.time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
-  itimerspec due{};
-  due.it_value.tv_sec = seconds.count();
-  due.it_value.tv_nsec = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
-  if (due.it_value.tv_sec <= 0 && due.it_value.tv_nsec <= 0) due.it_value.tv_nsec = 1;
-  if (timerfd_settime(tickTimerFd, TFD_TIMER_ABSTIME, &due, nullptr) != 0)
-    failed("timerfd_settime");
+Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const OutputWaits& outputs) {
+  int timeout = -1;
+  if (tickTimerFd >= 0) {
+    // steady_clock is CLOCK_MONOTONIC, the timer's clock.
+    const auto sinceEpoch = deadline.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    itimerspec due{};
+    due.it_value.tv_sec = seconds.count();
+    due.it_value.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+    if (due.it_value.tv_sec <= 0 && due.it_value.tv_nsec <= 0) due.it_value.tv_nsec = 1;
+    if (timerfd_settime(tickTimerFd, TFD_TIMER_ABSTIME, &due, nullptr) != 0)
+      failed("timerfd_settime");
+  } else {
+    // Not subscribed (tests): the wait's own timeout stands in for the timer.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
+  }
 
-  pollfd waits[2] = {{stopSignalFd, POLLIN, 0}, {tickTimerFd, POLLIN, 0}};
-  while (::poll(waits, 2, -1) < 0) {
+  pollfd waits[5] = {{stopSignalFd, POLLIN, 0},
+                     {tickTimerFd, POLLIN, 0},
+                     {static_cast<int>(outputs.readable), POLLIN, 0},
+                     {static_cast<int>(outputs.writable[0]), POLLOUT, 0},
+                     {static_cast<int>(outputs.writable[1]), POLLOUT, 0}};
+  int ready;
+  while ((ready = ::poll(waits, 5, timeout)) < 0) {
     if (errno != EINTR) failed("poll");
   }
   if (waits[0].revents & POLLIN) {
     drainStopSignals();
-    return true;
+    return Woken::stopRequest;
   }
-  std::uint64_t expirations;
-  (void)!::read(tickTimerFd, &expirations, sizeof expirations);
-  return false;
+  if (waits[1].revents & POLLIN) {
+    std::uint64_t expirations;
+    (void)!::read(tickTimerFd, &expirations, sizeof expirations);
+  }
+  for (int i = 2; i < 5; ++i) {
+    if (waits[i].revents != 0) return Woken::output;
+  }
+  return Woken::deadline;
 }
 
 void shutdownFinished() {}

@@ -36,14 +36,18 @@ bool handleConsoleEvent(unsigned long event) {
 
 void subscribeStopRequests() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
-bool waitForStopRequest(std::chrono::steady_clock::time_point deadline) {
+Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const OutputWaits& outputs) {
+  const HANDLE events[2] = {stopRequest, reinterpret_cast<HANDLE>(outputs.readable)};
+  const DWORD count = outputs.readable == -1 ? 1 : 2;
   for (;;) {
     const auto left = deadline - std::chrono::steady_clock::now();
     // Round up, so that the wait never ends before the deadline.
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     const DWORD timeout = milliseconds <= 0 ? 0 : static_cast<DWORD>(milliseconds);
-    if (WaitForSingleObject(stopRequest, timeout) == WAIT_OBJECT_0) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    const DWORD woken = WaitForMultipleObjects(count, events, FALSE, timeout);
+    if (woken == WAIT_OBJECT_0) return Woken::stopRequest;
+    if (woken == WAIT_OBJECT_0 + 1) return Woken::output;
+    if (std::chrono::steady_clock::now() >= deadline) return Woken::deadline;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace ombrilo {
 
@@ -9,9 +10,24 @@ namespace ombrilo {
 /// finds it full is dropped). Until then they act in the platform's default way.
 void subscribeStopRequests();
 
+/// What else the probing thread waits for: descriptors on Linux, events on
+/// Windows (where only `readable` counts); -1 for none.
+struct OutputWaits {
+  std::intptr_t readable = -1;
+  std::intptr_t writable[2] = {-1, -1};
+};
+
+enum class Woken { deadline, stopRequest, output };
+
+/// Waits until a stop request is pending, one of `outputs` is ready or
+/// `deadline` has come, whichever is first; a pending request is taken.
+Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const OutputWaits& outputs);
+
 /// Waits until a stop request is pending or `deadline` has come, whichever is
 /// first; a pending request is taken and reported as true. Nothing else wakes it.
-bool waitForStopRequest(std::chrono::steady_clock::time_point deadline);
+inline bool waitForStopRequest(std::chrono::steady_clock::time_point deadline) {
+  return waitForEvents(deadline, {}) == Woken::stopRequest;
+}
 
 /// Called once the shutdown has finished: a console that is closing, a log-off
 /// or a shutdown may now end the process.

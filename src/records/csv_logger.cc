@@ -50,9 +50,11 @@ void csvLogger::write(const StampedProbe& probe) {
   }
 }
 
-std::string csvLogger::pathOf(std::string_view date) const {
+std::string logPathOf(std::string_view target, std::string_view date) {
   return pathInDirectory(logDirectory, logFileName(target, date, fileNamesFollowWindowsRules()));
 }
+
+std::string csvLogger::pathOf(std::string_view date) const { return logPathOf(target, date); }
 
 bool csvLogger::openDay(const std::string& day) {
   activeFile.reset();

@@ -21,6 +21,9 @@ struct StampedProbe {
 
 StampedProbe stampProbe(const std::function<LocalTime()>& clock, double latency, bool isSuccess);
 
+/// Where the day's file of `target` for `date` ("YYYY_MM_DD") is.
+std::string logPathOf(std::string_view target, std::string_view date);
+
 /// Appends one line per probe to the day's CSV file of one target in "log",
 /// moving to a new file on the first probe after the local date changes.
 struct csvLogger {

@@ -47,6 +47,13 @@ std::string linesNotShownLine(std::size_t count) {
   return "[...] " + number + " lines not shown / " + number + " 行未显示\n";
 }
 
+std::string sameErrorLine(std::string_view errorLine, std::size_t count) {
+  if (errorLine.ends_with('\n')) errorLine.remove_suffix(1);
+  std::string line(errorLine);
+  line.append(" (the same error for ").append(std::to_string(count)).append(" probes)\n");
+  return line;
+}
+
 std::string linesNotWrittenLine(std::string_view path, std::size_t count) {
   std::string line = "Error writing log file: ";
   line.append(path).append(": the disk did not answer; ").append(std::to_string(count));

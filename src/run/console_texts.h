@@ -17,6 +17,8 @@ std::string passLine(std::string_view timeOfDay, double latency);
 std::string failLine(std::string_view timeOfDay);
 /// Said when the console reads again after lines had to be dropped for it.
 std::string linesNotShownLine(std::size_t count);
+/// An error line that a held console's backlog kept once for `count` probes.
+std::string sameErrorLine(std::string_view errorLine, std::size_t count);
 /// Said at exit when the log's disk still had not answered.
 std::string linesNotWrittenLine(std::string_view path, std::size_t count);
 

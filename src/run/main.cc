@@ -21,7 +21,8 @@
 #include "run/console_texts.h"
 #include "run/monitor_loop.h"
 #include "run/monitor_outputs.h"
-#include "run/route_file.h"
+#include "run/console_output.h"
+#include "run/disk_writer.h"
 #include "run/route_trace_schedule.h"
 #include "run/route_tracer.h"
 #include "run/target.h"
@@ -39,10 +40,10 @@ std::string askForTarget() {
 // well, written beside the day's CSV; OMBRILO_ROUTE_TRACE=off turns them off.
 class RouteTraces {
  public:
-  RouteTraces(std::string typedTarget, std::string targetHost, MonitorOutputs& outputs)
+  RouteTraces(std::string typedTarget, std::string targetHost, DiskWriter& disk)
       : typedTarget_(std::move(typedTarget)),
         targetHost_(std::move(targetHost)),
-        outputs_(outputs),
+        disk_(disk),
         // A group of its own: a terminal's Ctrl+C reaches the monitor only,
         // which then ends the trace itself and says so.
         runner_(pingEnvironment(), ChildGroup::own),
@@ -58,7 +59,7 @@ class RouteTraces {
   }
 
   // Never writes: a trace, or the block that says why there is none, is
-  // written on the tracer's thread.
+  // handed to the disk writer from the tracer's thread.
   void afterProbe(const ProbeOutcome& outcome, const LocalTime& now) {
     const std::int64_t day = dayNumber(now.year, now.month, now.day);
     // The address ping named last, answered or not: a host name that moved
@@ -84,17 +85,13 @@ class RouteTraces {
                   traceCommands(address_));
   }
 
-  /// False if a trace's block is still being written (a disk that does not answer).
+  /// False if the tracer's thread did not end in time.
   bool stop() { return tracer_.stop(std::chrono::milliseconds(200)); }
 
  private:
-  std::function<void(std::string_view)> print() {
-    return [this](std::string_view line) { outputs_.print(line); };
-  }
-
   // On the tracer's thread.
   void written(const RouteBlock& block) {
-    appendToRouteFile(targetHost_, block.date, routeBlockText(block), print());
+    disk_.send(DiskRequest::forRoute(block.date, routeBlockText(block)));
     // No tracer: said once a day.
     if (block.end == TraceEnd::notStarted && !block.address.empty()) {
       const LocalTime now = localNow();
@@ -103,7 +100,7 @@ class RouteTraces {
   }
 
   std::string typedTarget_, targetHost_;
-  MonitorOutputs& outputs_;
+  DiskWriter& disk_;
   ChildRunner runner_;
   RouteTraceSchedule schedule_;
   std::string address_, answeredAddress_;
@@ -123,30 +120,46 @@ int main(int argc, char** argv) {
   stats s;
   keepRunningPastFileSizeLimit();
   keepRunningWithoutAReader();
-  writeOut(bannerText());
   const std::vector<std::string> arguments = commandLineArguments(argc, argv);
-  const std::string rawTarget = arguments.empty() ? askForTarget() : arguments.front();
+  std::string rawTarget;
+  if (arguments.empty()) {
+    // The one wait by design: the banner, the prompt and the answer.
+    writeOut(bannerText());
+    rawTarget = askForTarget();
+  } else {
+    rawTarget = arguments.front();
+  }
   const std::string targetHost(normaliseTarget(rawTarget));
-  writeOut(monitoringHeader(targetHost));
-
+  // From here on a stop request always ends in the report.
   subscribeStopRequests();
-  // From here on the console and the disk are written by threads of their
-  // own: neither a console that stopped reading nor a frozen disk holds up a
-  // probe or the answer to a stop request.
-  MonitorOutputs outputs(writeOut, targetHost);
+  // Started while this is the only thread (on Linux it is a process of its own).
+  DiskWriter disk(targetHost);
+  ConsoleOutput console(consoleBacklog);
+  MonitorOutputs outputs(console, disk, targetHost);
+  if (!arguments.empty()) outputs.show(bannerText());
+  outputs.show(monitoringHeader(targetHost));
+
   std::optional<RouteTraces> traces;
-  if (routeTracesWanted()) traces.emplace(rawTarget, targetHost, outputs);
+  if (routeTracesWanted()) traces.emplace(rawTarget, targetHost, disk);
   const PingProbe probe;
+  // The probing thread: it never calls anything that can block on the
+  // console, a file or the disk. It hands its lines to `outputs`, which
+  // serves the console and the disk writer while it waits for the next tick.
   runMonitoringLoop({
-                        .waitForStopRequest = waitForStopRequest,
+                        .waitForStopRequest =
+                            [&](MonitorWorld::TimePoint deadline) {
+                              return outputs.serveUntil(deadline);
+                            },
                         .probe =
                             [&](MonitorWorld::TimePoint deadline) {
                               return probe.pingOnce(targetHost, deadline);
                             },
                         .now = TickSchedule::Clock::now,
                         .localClock = localNow,
-                        .record = [&](const StampedProbe& logged,
-                                      std::string_view line) { outputs.record(logged, line); },
+                        .record =
+                            [&](const StampedProbe& logged, std::string_view line) {
+                              outputs.record(logged, std::string(line));
+                            },
                         .afterProbe =
                             [&](const ProbeOutcome& outcome, const LocalTime& stamp) {
                               if (traces) traces->afterProbe(outcome, stamp);
@@ -156,9 +169,10 @@ int main(int argc, char** argv) {
 
   // A trace still running is cut short at once; its block says so.
   const bool tracesEnded = !traces || traces->stop();
-  const bool outputsFinished = printReport(targetHost, s, outputs);
+  const bool outputsFinished = outputs.finish(reportText(targetHost, s));
   shutdownFinished();
-  // An output that never answered still holds a thread: end without it.
+  // A console or disk that never answered must not hold the process: the
+  // disk writer (a process of its own on Linux) writes the rest when it can.
   if (!outputsFinished || !tracesEnded) endWithoutWaiting();
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "run/monitor_outputs.h"
 
-#include <thread>
+#include <algorithm>
 #include <utility>
 
 #include "run/console_texts.h"
@@ -8,100 +8,104 @@
 namespace ombrilo {
 namespace {
 
+using Kind = ConsoleBacklog::Kind;
+
+// How long a result line waits at most for the disk writer's answer.
+constexpr std::chrono::milliseconds answerTime{500};
 // A disk that answers has written the last lines long before this: the log
-// is then closed before the report, as it always was.
-constexpr std::chrono::milliseconds logCloseTime{250};
-// How long a console line waits at most for the log lines before it.
-constexpr std::chrono::milliseconds logLeadTime{500};
+// is then complete before the report, as it always was.
+constexpr std::chrono::milliseconds lastLinesTime{250};
 // Time left at the end of the pause for the console to show that the log is
 // incomplete.
 constexpr std::chrono::milliseconds lastWordTime{1000};
 
 }  // namespace
 
-MonitorOutputs::MonitorOutputs(std::function<void(std::string_view)> writeConsole,
-                               std::string targetHost, csvLogger::Clock localClock,
-                               std::function<void()> awaitDisk)
-    : writeConsole_(std::move(writeConsole)),
-      console_({.write = [this](const ConsoleText& line) { writeConsole_(line.text); },
-                .dropped = [this](std::size_t count,
-                                  const ConsoleText&) { writeConsole_(linesNotShownLine(count)); },
-                .mayDrop = [](const ConsoleText& line) { return line.mayDrop; },
-                .beforeWrite =
-                    [this](const ConsoleText& line) {
-                      log_.waitUntilDone(line.logLinesBefore, line.showBy);
-                    }},
-               consoleBacklog),
-      logger_(std::move(targetHost), std::move(localClock),
-              [this](std::string_view line) { print(line); }),
-      log_({.write =
-                [this, awaitDisk = std::move(awaitDisk)](const StampedProbe& probe) {
-                  if (awaitDisk) awaitDisk();
-                  logger_.write(probe);
-                  console_.wake();
-                },
-            .dropped =
-                [this](std::size_t count, const StampedProbe& next) {
-                  print(linesNotWrittenLine(logger_.pathOf(dateStamp(next.stamp)), count));
-                },
-            .mayDrop = nullptr,
-            .beforeWrite = nullptr},
-           logBacklog) {}
+MonitorOutputs::MonitorOutputs(ConsoleOutput& console, DiskWriter& disk, std::string targetHost)
+    : console_(console), disk_(disk), targetHost_(std::move(targetHost)) {}
 
-MonitorOutputs::~MonitorOutputs() {
-  // The log's thread prints its errors on the console, and the console's
-  // thread waits for the log: the log ends first.
-  log_.close();
-  console_.close();
+void MonitorOutputs::show(std::string text) { console_.add(std::move(text), Kind::kept); }
+
+void MonitorOutputs::record(const StampedProbe& probe, std::string resultLine) {
+  const std::uint64_t sequence = disk_.send(DiskRequest::forProbe(probe));
+  const Clock::time_point now = Clock::now();
+  const bool diskHeld = !probes_.empty() && now - probes_.front().sentAt >= answerTime;
+  probes_.push_back({sequence, dateStamp(probe.stamp), now});
+  results_.push_back({sequence, std::move(resultLine), diskHeld ? now : now + answerTime});
 }
 
-void MonitorOutputs::print(std::string_view line) {
-  console_.push({std::string(line), true, log_.pushed(), Clock::now() + logLeadTime});
-}
-
-void MonitorOutputs::printAlways(std::string text) {
-  console_.push({std::move(text), false, 0, Clock::now()});
-}
-
-void MonitorOutputs::record(const StampedProbe& probe, std::string_view resultLine) {
-  ConsoleText line{std::string(resultLine), true, log_.pushed() + 1, Clock::now() + logLeadTime};
-  if (log_.unwritten() == 0) {
-    // Queued first, so that the log's thread finds it when it wakes the console.
-    console_.pushQuietly(std::move(line));
-    log_.push(probe);
-  } else {
-    log_.push(probe);
-    console_.push(std::move(line));
+bool MonitorOutputs::serveUntil(Clock::time_point deadline) {
+  for (;;) {
+    const Woken woken = serveOnce(deadline);
+    if (woken == Woken::stopRequest) return true;
+    if (woken == Woken::deadline && Clock::now() >= deadline) return false;
   }
 }
 
-bool MonitorOutputs::closeLog(Clock::time_point deadline) {
-  if (!logClosed_ && log_.waitUntilWritten(deadline)) {
-    logger_.close();
-    logClosed_ = true;
-  }
-  return logClosed_;
+// One probe's lines, in one place: the disk writer's answers first (an
+// error line comes before its probe's result line), then the result lines
+// that are due, then whatever the console and the writer take now; then the
+// one wait, until the next tick, a stop request, or an output is ready.
+Woken MonitorOutputs::serveOnce(Clock::time_point deadline) {
+  takeReplies();
+  showResults(Clock::now());
+  console_.flush();
+  disk_.flush();
+  const Clock::time_point wakeAt =
+      results_.empty() ? deadline : std::min(deadline, results_.front().showBy);
+  return waitForEvents(wakeAt, {.readable = disk_.repliesHandle(),
+                                .writable = {console_.writableHandle(), disk_.requestsHandle()}});
 }
 
-bool MonitorOutputs::finish(Clock::time_point pauseEnds) {
-  if (!closeLog(pauseEnds - lastWordTime)) {
-    // The line being written may have got through since: it is counted anyway.
-    if (const auto oldest = log_.oldestUnwritten()) {
-      printAlways(linesNotWrittenLine(logger_.pathOf(dateStamp(oldest->stamp)), log_.unwritten()));
+void MonitorOutputs::takeReplies() {
+  for (DiskReply& reply : disk_.takeReplies()) {
+    if (reply.kind == DiskRequest::Kind::probe) {
+      // Probes before it that got no answer were dropped while the disk was held.
+      std::size_t dropped = 0;
+      std::string droppedDate;
+      while (!probes_.empty() && probes_.front().sequence < reply.sequence) {
+        if (dropped++ == 0) droppedDate = probes_.front().date;
+        probes_.pop_front();
+      }
+      if (!probes_.empty() && probes_.front().sequence == reply.sequence) probes_.pop_front();
+      if (dropped > 0) {
+        console_.add(linesNotWrittenLine(logPathOf(targetHost_, droppedDate), dropped), Kind::error);
+      }
+      answered_ = reply.sequence;
     }
+    for (std::size_t start = 0; start < reply.errorLines.size();) {
+      const std::size_t end = std::min(reply.errorLines.find('\n', start), reply.errorLines.size());
+      console_.add(reply.errorLines.substr(start, end + 1 - start), Kind::error);
+      start = end + 1;
+    }
+    showResults(Clock::now());
   }
-  const bool consoleWritten = console_.waitUntilWritten(pauseEnds);
-  return logClosed_ && consoleWritten;
 }
 
-bool printReport(std::string_view target, const stats& s, MonitorOutputs& outputs) {
-  outputs.closeLog(MonitorOutputs::Clock::now() + logCloseTime);
-  const auto pauseEnds = MonitorOutputs::Clock::now() + finalPause;
-  outputs.printAlways(reportText(target, s));
-  const bool finished = outputs.finish(pauseEnds);
-  // Stop requests are still subscribed, so nothing cuts this pause short.
-  std::this_thread::sleep_until(pauseEnds);
-  return finished;
+void MonitorOutputs::showResults(Clock::time_point now) {
+  while (!results_.empty() &&
+         (results_.front().sequence <= answered_ || results_.front().showBy <= now)) {
+    console_.add(std::move(results_.front().resultLine), Kind::result);
+    results_.pop_front();
+  }
+}
+
+bool MonitorOutputs::finish(std::string report, Clock::duration pause) {
+  const auto serveWhileUnwritten = [&](Clock::time_point until) {
+    while (!probes_.empty() && Clock::now() < until) serveOnce(until);
+  };
+  serveWhileUnwritten(Clock::now() + lastLinesTime);
+  showResults(Clock::time_point::max());
+  const Clock::time_point pauseEnds = Clock::now() + pause;
+  show(std::move(report));
+  serveWhileUnwritten(pauseEnds - std::min<Clock::duration>(lastWordTime, pause / 2));
+  const bool written = probes_.empty();
+  if (!written) {
+    console_.add(linesNotWrittenLine(logPathOf(targetHost_, probes_.front().date), probes_.size()), Kind::kept);
+  }
+  // Stop requests are taken and let go: nothing cuts the pause short.
+  while (Clock::now() < pauseEnds) serveOnce(pauseEnds);
+  return console_.waitUntilWritten(pauseEnds) && written;
 }
 
 }  // namespace ombrilo

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,6 +151,7 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
       if (slave < 0) _exit(124);
       dup2(slave, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
+      if (options.terminalHeld) tcflow(slave, TCOOFF);
     }
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     close_range(3, ~0U, 0);

@@ -53,6 +53,7 @@ struct SessionOptions {
   long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, if not negative
   uid_t user = 0;                    // run as this user (and its group), from a copy of the program
   bool onTerminal = false;           // output to a pseudo-terminal instead of pipes
+  bool terminalHeld = false;         // that terminal held from the start, as Ctrl+S holds it
   std::vector<std::string> preload;  // LD_PRELOAD entries
   std::filesystem::path workingDirectory;  // empty: the scratch "work"
 };

@@ -1,8 +1,11 @@
-// The console and the log behind their queues, with a console and a disk
-// that stop answering on command: nothing that hands them lines waits.
+// The console and the disk as the probing thread serves them: a console
+// that stops reading is a pipe nobody reads, a disk that stops answering is
+// a writer held at a gate. Nothing that hands them lines waits.
 #include "run/monitor_outputs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -16,16 +19,47 @@ namespace ombrilo {
 namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using Kind = ConsoleBacklog::Kind;
 
-// Stands in for an output that stops taking what it is given until opened.
+std::string drain(ConsoleBacklog& lines) {
+  std::string shown;
+  for (std::string text; !(text = lines.takeNext()).empty();) shown += text;
+  return shown;
+}
+
+TEST(ConsoleBacklog, KeepsTheNewestLinesAndNeverThoseThatMustBeShown) {
+  ConsoleBacklog lines(3);
+  lines.add("banner\n", Kind::kept);
+  for (const char* text : {"r1\n", "r2\n", "r3\n", "r4\n"}) lines.add(text, Kind::result);
+  EXPECT_EQ(drain(lines), "banner\n" + linesNotShownLine(2) + "r3\nr4\n");
+  // Room again: nothing is dropped or merged.
+  lines.add("e\n", Kind::error);
+  lines.add("e\n", Kind::error);
+  EXPECT_EQ(drain(lines), "e\ne\n");
+}
+
+// A held console fills with the same error line for every probe (a disk
+// that is full): kept once with its count, the results keep their room.
+TEST(ConsoleBacklog, RepeatedErrorsOfAHeldConsoleAreKeptOnceWithTheirCount) {
+  ConsoleBacklog lines(4);
+  for (int probe = 1; probe <= 6; ++probe) {
+    lines.add("Error writing log file: x: No space left on device\n", Kind::error);
+    lines.add("r" + std::to_string(probe) + "\n", Kind::result);
+  }
+  // Three results gave way; the error waits once, before the last result.
+  EXPECT_EQ(drain(lines), linesNotShownLine(3) + "r4\nr5\n" +
+                              sameErrorLine("Error writing log file: x: No space left on device\n",
+                                            6) +
+                              "r6\n");
+  EXPECT_EQ(sameErrorLine("E: x\n", 4), "E: x (the same error for 4 probes)\n");
+}
+
+// Stands in for a disk that stops answering until opened.
 class Gate {
  public:
   explicit Gate(bool open) : open_(open) {}
-
   void passThrough() {
     std::unique_lock lock(mutex_);
-    ++arrivals_;
-    changed_.notify_all();
     changed_.wait(lock, [&] { return open_; });
   }
   void open() {
@@ -33,150 +67,132 @@ class Gate {
     open_ = true;
     changed_.notify_all();
   }
-  void waitForArrivals(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return arrivals_ >= count; });
-  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   bool open_;
-  int arrivals_ = 0;
 };
 
-// What the console was given, in order.
+// A console that reads only when asked to: a pipe of one page.
 class Console {
  public:
-  explicit Console(Gate& gate) : gate_(gate) {}
-  void write(std::string_view text) {
-    gate_.passThrough();
-    const std::lock_guard lock(mutex_);
-    shown_ += text;
+  Console() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    fcntl(fds_[1], F_SETPIPE_SZ, 4096);
   }
-  std::string shown() {
-    const std::lock_guard lock(mutex_);
+  ~Console() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int input() const { return fds_[1]; }
+  std::string read() {
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(fds_[0], buffer, sizeof buffer)) > 0;) {
+      shown_.append(buffer, static_cast<std::size_t>(count));
+    }
     return shown_;
   }
 
  private:
-  Gate& gate_;
-  std::mutex mutex_;
+  int fds_[2];
   std::string shown_;
 };
 
-std::string line(int n) { return "line " + std::to_string(n) + "\n"; }
-
-struct Written {
-  std::string text;
-  std::size_t droppedBefore = 0;
-};
-
-TEST(OutputQueue, PushNeverWaitsForTheOutputAndTheOrderIsKept) {
-  Gate gate(false);
-  std::vector<Written> written;
-  {
-    OutputQueue<std::string> queue(
-        {.write =
-             [&](const std::string& text) {
-               gate.passThrough();
-               written.push_back({text});
-             },
-         .dropped =
-             [&](std::size_t count, const std::string&) {
-               written.push_back({"", count});
-             },
-         .mayDrop = [](const std::string& text) { return text != "keep\n"; },
-         .beforeWrite = nullptr},
-        3);
-    queue.push(line(0));
-    gate.waitForArrivals(1);  // line 0 is being written, and the output hangs
-    // Four waiting items are one too many: the oldest that may go goes, and
-    // "keep" stays however old it is.
-    for (const std::string& text : {line(1), std::string("keep\n"), line(2), line(3), line(4)}) {
-      queue.push(text);
-    }
-    EXPECT_EQ(queue.unwritten(), 6u);  // 1 being written, 3 waiting, 2 dropped
-    EXPECT_FALSE(queue.waitUntilWritten(Clock::now() + 50ms));
-    gate.open();
-    EXPECT_TRUE(queue.waitUntilWritten(Clock::now() + 10s));
-    EXPECT_EQ(queue.unwritten(), 0u);
-  }
-  const std::vector<std::pair<std::string, std::size_t>> expected = {
-      {line(0), 0}, {"", 2}, {"keep\n", 0}, {line(3), 0}, {line(4), 0}};
-  ASSERT_EQ(written.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(written[i].text, expected[i].first) << i;
-    EXPECT_EQ(written[i].droppedBefore, expected[i].second) << i;
-  }
-}
-
-LocalTime morning() { return {2026, 12, 14, 10, 0, 3}; }
+StampedProbe probeAt(int second) { return {{2026, 12, 14, 10, 0, second}, 23, true}; }
 
 std::string logFile() {
   std::ifstream file("log/ping_10_0_0_1_2026_12_14.csv", std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// A console that stopped reading (Ctrl+S, a QuickEdit selection, a pager
-// nobody scrolls) keeps the newest lines, and the log goes on meanwhile.
-TEST(MonitorOutputs, AConsoleThatStopsReadingHoldsUpNeitherTheLogNorTheStop) {
+// The first probe whose log line fails: its error line comes first, and the
+// result line follows at once, not half a second later.
+TEST(MonitorOutputs, AnErrorLineComesBeforeItsProbesResultLine) {
   const WorkingDirectory directory;
-  Gate gate(false);
-  Console console(gate);
-  MonitorOutputs outputs([&](std::string_view text) { console.write(text); }, "10.0.0.1", morning);
-  outputs.print(line(0));
-  gate.waitForArrivals(1);
-  const int lines = static_cast<int>(consoleBacklog) + 50;
-  for (int n = 1; n < lines; ++n) {
-    outputs.record({morning(), 23, true}, line(n));
+  std::ofstream("log") << "a file where the folder should be";
+  Console console;
+  ConsoleOutput screen(consoleBacklog, console.input());
+  DiskWriter disk("10.0.0.1", [] {});
+  MonitorOutputs outputs(screen, disk, "10.0.0.1");
+  const auto start = Clock::now();
+  outputs.record(probeAt(3), "[10:00:03] PASS: 23ms\n");
+  while (console.read().find("PASS") == std::string::npos && Clock::now() - start < 5s) {
+    outputs.serveUntil(Clock::now() + 10ms);
   }
-  ASSERT_TRUE(outputs.closeLog(Clock::now() + 10s));
-  EXPECT_EQ(logFile().size(),
-            csvHeader.size() + (lines - 1) * std::string("10:00:03,23.00\n").size());
-  // The stop: the report waits its turn, and the pause ends on time even
-  // though the console never took it.
-  const auto pauseEnds = Clock::now() + 300ms;
-  outputs.printAlways("report\n");
-  EXPECT_FALSE(outputs.finish(pauseEnds));
-  EXPECT_LT(Clock::now(), pauseEnds + 2s);
-
-  gate.open();
-  ASSERT_TRUE(outputs.finish(Clock::now() + 10s));
-  // The report takes a place in the queue like any line, and one more old
-  // line gives way for it.
-  std::string expected = line(0) + linesNotShownLine(50);
-  for (int n = 51; n < lines; ++n) expected += line(n);
-  EXPECT_EQ(console.shown(), expected + "report\n");
+  EXPECT_LT(Clock::now() - start, 400ms);
+  const std::string shown = console.read();
+  EXPECT_TRUE(shown.starts_with("Error opening log file: ")) << shown;
+  EXPECT_TRUE(shown.ends_with("\n[10:00:03] PASS: 23ms\n")) << shown;
 }
 
-// A disk that stops answering (a frozen file system, a hung network share):
-// result lines go on, and at the end of the pause the program says how many
-// probes the log is missing, then lets it write them with their own stamps.
+// A disk that stops answering: result lines show half a second after the
+// first probe of the stall and at once after it, and at the end of the pause
+// the console says how many probes the log is missing; the writer writes
+// them, with their own stamps, once the disk answers.
 TEST(MonitorOutputs, ADiskThatStopsAnsweringHoldsUpNeitherTheConsoleNorTheStop) {
   const WorkingDirectory directory;
-  Gate disk(false);
-  Gate screen(true);
-  Console console(screen);
-  MonitorOutputs outputs([&](std::string_view text) { console.write(text); }, "10.0.0.1", morning,
-                         [&] { disk.passThrough(); });
-  for (int second = 3; second <= 15; second += 3) {
-    outputs.record({{2026, 12, 14, 10, 0, second}, 23, true}, line(second));
-  }
-  const auto pauseEnds = Clock::now() + 1s;
-  EXPECT_FALSE(outputs.closeLog(Clock::now() + 50ms));
-  outputs.printAlways("report\n");
-  EXPECT_FALSE(outputs.finish(pauseEnds));
-  EXPECT_LT(Clock::now(), pauseEnds + 2s);
-  EXPECT_EQ(console.shown(),
-            line(3) + line(6) + line(9) + line(12) + line(15) + "report\n" +
-                linesNotWrittenLine(pathInDirectory("log", "ping_10_0_0_1_2026_12_14.csv"), 5));
+  Gate gate(false);
+  Console console;
+  ConsoleOutput screen(consoleBacklog, console.input());
+  {
+    DiskWriter disk("10.0.0.1", [&] { gate.passThrough(); });
+    MonitorOutputs outputs(screen, disk, "10.0.0.1");
+    auto recorded = Clock::now();
+    outputs.record(probeAt(3), "r3\n");
+    outputs.serveUntil(Clock::now() + 700ms);
+    EXPECT_EQ(console.read(), "r3\n");
+    for (int second = 6; second <= 9; second += 3) {
+      recorded = Clock::now();
+      outputs.record(probeAt(second), "r" + std::to_string(second) + "\n");
+      outputs.serveUntil(Clock::now() + 1ms);
+      EXPECT_LT(Clock::now() - recorded, 100ms);
+    }
+    EXPECT_EQ(console.read(), "r3\nr6\nr9\n");
 
-  disk.open();
-  ASSERT_TRUE(outputs.closeLog(Clock::now() + 10s));
-  EXPECT_EQ(logFile(),
-            "Timestamp,Latency_ms\n10:00:03,23.00\n10:00:06,23.00\n10:00:09,23.00\n"
-            "10:00:12,23.00\n10:00:15,23.00\n");
+    const auto stopped = Clock::now();
+    EXPECT_FALSE(outputs.finish("report\n", 1500ms));
+    EXPECT_LT(Clock::now() - stopped, 2s);
+    EXPECT_EQ(console.read(),
+              "r3\nr6\nr9\nreport\n" +
+                  linesNotWrittenLine(logPathOf("10.0.0.1", "2026_12_14"), 3));
+    gate.open();
+  }
+  EXPECT_EQ(logFile(), "Timestamp,Latency_ms\n10:00:03,23.00\n10:00:06,23.00\n10:00:09,23.00\n");
+}
+
+// A console that stopped reading (Ctrl+S, a QuickEdit selection, a pager
+// nobody scrolls) keeps the newest lines; the log goes on meanwhile, and the
+// pause ends on time.
+TEST(MonitorOutputs, AConsoleThatStopsReadingHoldsUpNeitherTheLogNorTheStop) {
+  const WorkingDirectory directory;
+  Console console;
+  ConsoleOutput screen(consoleBacklog, console.input());
+  DiskWriter disk("10.0.0.1", [] {});
+  MonitorOutputs outputs(screen, disk, "10.0.0.1");
+  const std::string filler(4095, '.');
+  outputs.show(filler + "\n");  // the pipe is full
+  const int lines = static_cast<int>(consoleBacklog) + 50;
+  for (int n = 0; n < lines; ++n) {
+    outputs.record(probeAt(3), "line " + std::to_string(n) + "\n");
+    outputs.serveUntil(Clock::now() + 1ms);
+  }
+  const auto stopped = Clock::now();
+  EXPECT_FALSE(outputs.finish("report\n", 300ms));
+  EXPECT_LT(Clock::now() - stopped, 2s);
+  EXPECT_EQ(logFile().size(), csvHeader.size() + lines * std::string("10:00:03,23.00\n").size());
+
+  // Read again: the line that was being written, then the newest lines, the
+  // report in its place among them.
+  std::string expected = filler + "\nline 0\n" + linesNotShownLine(50);
+  for (int n = 51; n < lines; ++n) expected += "line " + std::to_string(n) + "\n";
+  std::string shown;
+  for (const auto until = Clock::now() + 5s; Clock::now() < until;) {
+    shown = console.read();
+    if (screen.waitUntilWritten(Clock::now() + 10ms) && shown.ends_with("report\n")) break;
+  }
+  EXPECT_EQ(shown, expected + "report\n");
 }
 
 }  // namespace

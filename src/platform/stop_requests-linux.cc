@@ -80,8 +80,8 @@ Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const Output
       failed("timerfd_settime");
   } else {
     // Not subscribed (tests): the wait's own timeout stands in for the timer.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
   }
 

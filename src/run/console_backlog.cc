@@ -29,8 +29,7 @@ void ConsoleBacklog::add(std::string text, Kind kind) {
 }
 
 // The lines dropped before it are said before the line after it.
-std::deque<ConsoleBacklog::Line>::iterator ConsoleBacklog::erase(
-    std::deque<Line>::iterator line) {
+std::deque<ConsoleBacklog::Line>::iterator ConsoleBacklog::erase(std::deque<Line>::iterator line) {
   const std::size_t dropped = line->droppedBefore;
   const auto next = lines_.erase(line);
   if (next != lines_.end()) next->droppedBefore += dropped;

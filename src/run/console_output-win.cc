@@ -35,7 +35,8 @@ struct ConsoleOutput::Device {
   }
 };
 
-ConsoleOutput::ConsoleOutput(std::size_t backlog, int) : device_(std::make_unique<Device>(backlog)) {}
+ConsoleOutput::ConsoleOutput(std::size_t backlog, int)
+    : device_(std::make_unique<Device>(backlog)) {}
 
 ConsoleOutput::~ConsoleOutput() {
   {

@@ -28,9 +28,9 @@ struct ProbeBody {
 }  // namespace
 
 DiskWrites::DiskWrites(std::string targetHost)
-    : targetHost_(targetHost),
-      log_(std::move(targetHost), localNow,
-           [this](std::string_view line) { errors_.append(line); }) {}
+    : targetHost_(targetHost), log_(std::move(targetHost), localNow, [this](std::string_view line) {
+        errors_.append(line);
+      }) {}
 
 DiskReply DiskWrites::write(const DiskRequest& request) {
   errors_.clear();

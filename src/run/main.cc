@@ -18,11 +18,11 @@
 #include "probe/pinged_address.h"
 #include "records/log_format.h"
 #include "records/stats.h"
+#include "run/console_output.h"
 #include "run/console_texts.h"
+#include "run/disk_writer.h"
 #include "run/monitor_loop.h"
 #include "run/monitor_outputs.h"
-#include "run/console_output.h"
-#include "run/disk_writer.h"
 #include "run/route_trace_schedule.h"
 #include "run/route_tracer.h"
 #include "run/target.h"
@@ -145,27 +145,24 @@ int main(int argc, char** argv) {
   // The probing thread: it never calls anything that can block on the
   // console, a file or the disk. It hands its lines to `outputs`, which
   // serves the console and the disk writer while it waits for the next tick.
-  runMonitoringLoop({
-                        .waitForStopRequest =
-                            [&](MonitorWorld::TimePoint deadline) {
-                              return outputs.serveUntil(deadline);
-                            },
-                        .probe =
-                            [&](MonitorWorld::TimePoint deadline) {
-                              return probe.pingOnce(targetHost, deadline);
-                            },
-                        .now = TickSchedule::Clock::now,
-                        .localClock = localNow,
-                        .record =
-                            [&](const StampedProbe& logged, std::string_view line) {
-                              outputs.record(logged, std::string(line));
-                            },
-                        .afterProbe =
-                            [&](const ProbeOutcome& outcome, const LocalTime& stamp) {
-                              if (traces) traces->afterProbe(outcome, stamp);
-                            },
-                    },
-                    s);
+  runMonitoringLoop(
+      {
+          .waitForStopRequest =
+              [&](MonitorWorld::TimePoint deadline) { return outputs.serveUntil(deadline); },
+          .probe =
+              [&](MonitorWorld::TimePoint deadline) {
+                return probe.pingOnce(targetHost, deadline);
+              },
+          .now = TickSchedule::Clock::now,
+          .localClock = localNow,
+          .record = [&](const StampedProbe& logged,
+                        std::string_view line) { outputs.record(logged, std::string(line)); },
+          .afterProbe =
+              [&](const ProbeOutcome& outcome, const LocalTime& stamp) {
+                if (traces) traces->afterProbe(outcome, stamp);
+              },
+      },
+      s);
 
   // A trace still running is cut short at once; its block says so.
   const bool tracesEnded = !traces || traces->stop();

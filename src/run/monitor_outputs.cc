@@ -69,7 +69,8 @@ void MonitorOutputs::takeReplies() {
       }
       if (!probes_.empty() && probes_.front().sequence == reply.sequence) probes_.pop_front();
       if (dropped > 0) {
-        console_.add(linesNotWrittenLine(logPathOf(targetHost_, droppedDate), dropped), Kind::error);
+        console_.add(linesNotWrittenLine(logPathOf(targetHost_, droppedDate), dropped),
+                     Kind::error);
       }
       answered_ = reply.sequence;
     }
@@ -101,7 +102,8 @@ bool MonitorOutputs::finish(std::string report, Clock::duration pause) {
   serveWhileUnwritten(pauseEnds - std::min<Clock::duration>(lastWordTime, pause / 2));
   const bool written = probes_.empty();
   if (!written) {
-    console_.add(linesNotWrittenLine(logPathOf(targetHost_, probes_.front().date), probes_.size()), Kind::kept);
+    console_.add(linesNotWrittenLine(logPathOf(targetHost_, probes_.front().date), probes_.size()),
+                 Kind::kept);
   }
   // Stop requests are taken and let go: nothing cuts the pause short.
   while (Clock::now() < pauseEnds) serveOnce(pauseEnds);

@@ -69,9 +69,9 @@ class MonitorOutputs {
   ConsoleOutput& console_;
   DiskWriter& disk_;
   std::string targetHost_;
-  std::deque<Waiting> results_;    // result lines waiting for their probe's answer
-  std::deque<Unwritten> probes_;   // probes the disk writer has not answered for
-  std::uint64_t answered_ = 0;     // the last probe answered for
+  std::deque<Waiting> results_;   // result lines waiting for their probe's answer
+  std::deque<Unwritten> probes_;  // probes the disk writer has not answered for
+  std::uint64_t answered_ = 0;    // the last probe answered for
 };
 
 }  // namespace ombrilo

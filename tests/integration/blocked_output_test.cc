@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "integration/monitor_session.h"
 
@@ -43,6 +44,25 @@ bool timesGoForward(std::string_view csv) {
     start = csv.find('\n', start) + 1;
   }
   return true;
+}
+
+// Held before the monitor writes its banner: it probes all the same, and
+// the stop gives the report once the terminal reads again.
+TEST(BlockedConsole, TerminalHeldFromTheStartHoldsUpNeitherProbesNorTheStop) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) GTEST_SKIP() << "needs a pseudo-terminal (/dev/ptmx)";
+  close(terminal);
+  Scratch scratch;
+  MonitorSession session(scratch,
+                         {.arguments = {"127.0.0.1"}, .onTerminal = true, .terminalHeld = true});
+  ASSERT_TRUE(waitForLoggedProbes(scratch, 3, 15s));
+  EXPECT_EQ(session.output(), "");
+  session.signal(SIGTERM);
+  usleep(500000);
+  session.typeAtTerminal("\x11");
+  EXPECT_TRUE(session.waitFor("STATISTICS", 1, 5s)) << session.output();
+  EXPECT_TRUE(exitedWithZero(session.waitForExit(15s)));
+  EXPECT_EQ(occurrences(session.output(), "PASS: 23ms"), loggedProbes(scratch));
 }
 
 TEST(BlockedConsole, TerminalHeldWithXoffHoldsUpNeitherTheLogNorTheStop) {
@@ -98,35 +118,44 @@ class FrozenLogDisk {
   bool frozen_ = false;
 };
 
-// An ext4 image on a loop device as "log", frozen as `fsfreeze -f` does.
-TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
+// An ext4 image on a loop device as "log", to be frozen as `fsfreeze -f`
+// does; what the test lacks for it, if anything, for its skip message.
+std::string mountLogImage(const Scratch& scratch, std::optional<FrozenLogDisk>& disk) {
   const bool root = geteuid() == 0;
   const bool mkfs = std::system("command -v mkfs.ext4 >/dev/null 2>&1") == 0;
   if (!root || !mkfs) {
-    GTEST_SKIP() << "needs " << (root ? "" : "root to mount and freeze a file system")
-                 << (root || mkfs ? "" : " and ") << (mkfs ? "" : "mkfs.ext4 (e2fsprogs)");
+    return std::string("needs ") + (root ? "" : "root to mount and freeze a file system") +
+           (root || mkfs ? "" : " and ") + (mkfs ? "" : "mkfs.ext4 (e2fsprogs)");
   }
-  if (const std::string why = enterOwnMountNamespace(); !why.empty()) GTEST_SKIP() << why;
-  Scratch scratch;
+  if (std::string why = enterOwnMountNamespace(); !why.empty()) return why;
   const fs::path log = scratch.work() / "log";
   fs::create_directory(log);
   const std::string image = (scratch.root / "log.img").string();
   if (std::system(("truncate -s 8M " + image + " && mkfs.ext4 -q -F " + image + " >/dev/null 2>&1")
                       .c_str()) != 0)
-    GTEST_SKIP() << "needs mkfs.ext4 (e2fsprogs)";
+    return "needs mkfs.ext4 (e2fsprogs)";
   if (std::system(("mount -o loop " + image + " " + log.string() + " 2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "needs a loop device to mount an image";
-  FrozenLogDisk disk(log);
+    return "needs a loop device to mount an image";
+  disk.emplace(log);
   fs::remove_all(log / "lost+found");
+  return "";
+}
+
+constexpr const char* cannotFreeze = "needs a file system that can be frozen (FIFREEZE)";
+
+TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
+  Scratch scratch;
+  std::optional<FrozenLogDisk> disk;
+  if (const std::string why = mountLogImage(scratch, disk); !why.empty()) GTEST_SKIP() << why;
 
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
-  if (!disk.freeze()) GTEST_SKIP() << "needs a file system that can be frozen (FIFREEZE)";
+  if (!disk->freeze()) GTEST_SKIP() << cannotFreeze;
   const std::size_t probesBefore = scratch.records().size();
   // Every probe due during the freeze is taken and shown.
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 5, 20s)) << session.output();
   EXPECT_GE(scratch.records().size(), probesBefore + 4);
-  disk.thaw();
+  disk->thaw();
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n", 6, 10s));
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);
@@ -134,9 +163,10 @@ TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
   EXPECT_GE(occurrences(*csv, ",23.00\n"), 6);
   EXPECT_TRUE(timesGoForward(*csv)) << *csv;
 
-  // Stopped while the disk is frozen: the report comes at once, and before
-  // the pause ends the console says which probes the log is missing.
-  ASSERT_TRUE(disk.freeze());
+  // Stopped while the disk is frozen: the report comes at once, before the
+  // pause ends the console says which probes the log is missing, and the
+  // process ends on time; its disk writer writes them after the thaw.
+  ASSERT_TRUE(disk->freeze());
   const int shown = occurrences(session.output(), "PASS: 23ms\n");
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n", shown + 1, 10s));
   session.signal(SIGTERM);
@@ -145,8 +175,43 @@ TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
   EXPECT_NE(session.output().find("Error writing log file: log/" + todaysLogName() +
                                   ": the disk did not answer; "),
             std::string::npos);
-  disk.thaw();
-  EXPECT_TRUE(exitedWithZero(session.waitForExit(10s)));
+  EXPECT_TRUE(exitedWithZero(session.waitForExit(3s)));
+  const std::size_t probes = scratch.records().size();
+  disk->thaw();
+  const auto until = Clock::now() + 10s;
+  while (static_cast<std::size_t>(loggedProbes(scratch)) < probes && Clock::now() < until) {
+    usleep(20000);
+  }
+  EXPECT_EQ(static_cast<std::size_t>(loggedProbes(scratch)), probes);
+}
+
+// A host name that never answers has its note of no address written to the
+// route file: with that file's disk frozen, probing and the stop go on.
+TEST(BlockedDisk, ARouteNoteForAFrozenDiskHoldsUpNeitherProbesNorTheStop) {
+  Scratch scratch;
+  std::optional<FrozenLogDisk> disk;
+  if (const std::string why = mountLogImage(scratch, disk); !why.empty()) GTEST_SKIP() << why;
+  if (!disk->freeze()) GTEST_SKIP() << cannotFreeze;
+  const fs::path reply =
+      scratch.writeFile("reply", "ping: router.test: Temporary failure in name resolution\n");
+  MonitorSession session(scratch, {.arguments = {"router.test"},
+                                   .environment = {"FAKE_PING_REPLY=" + reply.string()}});
+  ASSERT_TRUE(session.waitFor("FAIL", 4, 20s)) << session.output();
+  const auto stoppedAt = Clock::now();
+  session.signal(SIGTERM);
+  EXPECT_TRUE(session.waitFor("Done. 5s exiting...\n", 1, 1s)) << session.output();
+  EXPECT_LT(Clock::now() - stoppedAt, 1s);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit(8s)));
+  disk->thaw();
+  const auto until = Clock::now() + 10s;
+  bool noted = false;
+  while (!noted && Clock::now() < until) {
+    for (const auto& entry : fs::directory_iterator(scratch.work() / "log")) {
+      noted = noted || entry.path().filename().string().starts_with("route_router_test_");
+    }
+    usleep(20000);
+  }
+  EXPECT_TRUE(noted);
 }
 
 // Two monitors of one target in one folder, one of them writing slowly: the

@@ -112,6 +112,11 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
       throw std::runtime_error("posix_openpt failed");
     }
     terminalName = ptsname(terminal);
+    if (options.terminalHeld) {
+      // Ctrl+S, typed before it starts; the terminal takes a moment to act on it.
+      (void)!write(terminal, "\x13", 1);
+      usleep(100000);
+    }
   }
   std::vector<std::string> environment = {
       "PATH=" + (options.searchPath.empty() ? scratch.bin().string() : options.searchPath),
@@ -151,7 +156,6 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
       if (slave < 0) _exit(124);
       dup2(slave, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
-      if (options.terminalHeld) tcflow(slave, TCOOFF);
     }
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     close_range(3, ~0U, 0);

@@ -47,10 +47,9 @@ TEST(ConsoleBacklog, RepeatedErrorsOfAHeldConsoleAreKeptOnceWithTheirCount) {
     lines.add("r" + std::to_string(probe) + "\n", Kind::result);
   }
   // Three results gave way; the error waits once, before the last result.
-  EXPECT_EQ(drain(lines), linesNotShownLine(3) + "r4\nr5\n" +
-                              sameErrorLine("Error writing log file: x: No space left on device\n",
-                                            6) +
-                              "r6\n");
+  EXPECT_EQ(drain(lines),
+            linesNotShownLine(3) + "r4\nr5\n" +
+                sameErrorLine("Error writing log file: x: No space left on device\n", 6) + "r6\n");
   EXPECT_EQ(sameErrorLine("E: x\n", 4), "E: x (the same error for 4 probes)\n");
 }
 
@@ -155,8 +154,7 @@ TEST(MonitorOutputs, ADiskThatStopsAnsweringHoldsUpNeitherTheConsoleNorTheStop) 
     EXPECT_FALSE(outputs.finish("report\n", 1500ms));
     EXPECT_LT(Clock::now() - stopped, 2s);
     EXPECT_EQ(console.read(),
-              "r3\nr6\nr9\nreport\n" +
-                  linesNotWrittenLine(logPathOf("10.0.0.1", "2026_12_14"), 3));
+              "r3\nr6\nr9\nreport\n" + linesNotWrittenLine(logPathOf("10.0.0.1", "2026_12_14"), 3));
     gate.open();
   }
   EXPECT_EQ(logFile(), "Timestamp,Latency_ms\n10:00:03,23.00\n10:00:06,23.00\n10:00:09,23.00\n");

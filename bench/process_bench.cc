@@ -34,13 +34,10 @@ struct Reading {
   double involuntary = 0;
   double peakRssKiB = 0;
   double rssAnonKiB = 0;
+  double writerPeakRssKiB = 0;
 };
 
-// CPU time and switches of every thread of the process (the console's and
-// the log's too), memory of the whole.
-Reading read(pid_t pid) {
-  Reading reading;
-  const std::string process = "/proc/" + std::to_string(pid);
+void addTasks(const std::string& process, Reading& reading) {
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
     double cpuNs = 0;
@@ -53,16 +50,46 @@ Reading read(pid_t pid) {
       if (key == "nonvoluntary_ctxt_switches:" && status >> value) reading.involuntary += value;
     }
   }
+}
+
+// The monitor's disk writer, if it has one: a child that lives as long as it.
+std::string writerOf(pid_t pid) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child; children >> child;) {
+      std::string name;
+      std::ifstream("/proc/" + std::to_string(child) + "/comm") >> name;
+      if (name == "ombrilo-writer") return "/proc/" + std::to_string(child);
+    }
+  }
+  return "";
+}
+
+// CPU time and switches of every thread of the process and of its disk
+// writer; memory of the process, and of the writer apart.
+Reading read(pid_t pid) {
+  Reading reading;
+  const std::string process = "/proc/" + std::to_string(pid);
+  addTasks(process, reading);
+  const std::string writer = writerOf(pid);
+  if (!writer.empty()) addTasks(writer, reading);
   std::ifstream status(process + "/status");
   for (std::string key; status >> key;) {
     if (key == "VmHWM:") status >> reading.peakRssKiB;
     if (key == "RssAnon:") status >> reading.rssAnonKiB;
   }
+  std::ifstream writerStatus(writer.empty() ? "/dev/null" : writer + "/status");
+  for (std::string key; writerStatus >> key;) {
+    if (key == "VmHWM:") writerStatus >> reading.writerPeakRssKiB;
+  }
   return reading;
 }
 
 struct Figures {
-  double cpuUsPerProbe, voluntaryPerProbe, involuntaryPerProbe, peakRssKiB, rssAnonKiB;
+  double cpuUsPerProbe, voluntaryPerProbe, involuntaryPerProbe, peakRssKiB, rssAnonKiB,
+      writerPeakRssKiB;
   double medianDeviationMs, worstDeviationMs, driftMs, stopLatencyMs;
 };
 
@@ -91,6 +118,7 @@ Figures finish(Subject& subject) {
       (subject.afterLast.involuntary - subject.afterFirst.involuntary) / perProbe;
   f.peakRssKiB = subject.afterLast.peakRssKiB;
   f.rssAnonKiB = subject.afterLast.rssAnonKiB;
+  f.writerPeakRssKiB = subject.afterLast.writerPeakRssKiB;
 
   // Start times against the 3 s grid through the first probe.
   std::vector<double> starts;
@@ -247,10 +275,11 @@ int main(int argc, char** argv) {
   };
   const Row rows[] = {
       {"own CPU per probe (us)", &Figures::cpuUsPerProbe, "<= 1.5 x floor"},
-      {"voluntary switches per probe", &Figures::voluntaryPerProbe, "<= floor + 1"},
+      {"voluntary switches per probe", &Figures::voluntaryPerProbe, "<= floor + 1.5"},
       {"involuntary switches per probe", &Figures::involuntaryPerProbe, ""},
       {"peak RSS (KiB)", &Figures::peakRssKiB, ""},
       {"RssAnon (KiB)", &Figures::rssAnonKiB, "<= 512"},
+      {"disk writer's peak RSS (KiB)", &Figures::writerPeakRssKiB, "mostly shared"},
       {"tick deviation, median (ms)", &Figures::medianDeviationMs, "< 2"},
       {"tick deviation, worst (ms)", &Figures::worstDeviationMs, "< 20"},
       {"drift over 19 periods (ms)", &Figures::driftMs, "none"},

@@ -263,6 +263,18 @@ std::string targetSection(const TargetData& data, const Report& report, bool fir
         ". Times are shown as logged; durations run on across each step. / "
         "时间按日志原样显示，时长跨越调整连续计算。</p>";
   }
+  if (!data.sharedFiles.empty()) {
+    html +=
+        "<p class=\"note\">Written by more than one monitor at a time / 由多个监测程序同时写入: ";
+    for (std::size_t i = 0; i < data.sharedFiles.size(); ++i) {
+      html += (i ? ", " : "") + escapeHtml(data.sharedFiles[i]);
+    }
+    html +=
+        ". Probes less than a second apart come from different monitors, and where the times go "
+        "back, one monitor's lines follow another's: that is no clock step. / "
+        "相隔不到一秒的探测来自不同的监测程序；时间倒退处是一个程序的记录接在另一个之后，"
+        "并非时钟调整。</p>";
+  }
   html += "<div class=\"chart\"><h3>Latency timeline / 延迟时间线</h3>" +
           timelineSvg(data, chartFrom, chartTo, 170) + "</div>";
   html +=

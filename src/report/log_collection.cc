@@ -350,10 +350,15 @@ void streamSeries(const Series& series, const std::function<bool(std::int64_t da
       timeline.place(probe);
       sink(probe);
     };
+    timeline.startFile();
     if (wasReadAhead) {
       for (const Probe& probe : reading.probes) place(probe);
     } else {
       readFile(*wanted[i], reading.unparsed, place, reading.problem);
+    }
+    if (firstReading && timeline.fileIsShared() &&
+        counts.sharedFiles.size() < TargetData::maxSharedFiles) {
+      counts.sharedFiles.push_back(wanted[i]->path.filename().string());
     }
     ++counts.files;
     counts.unparsedLines += reading.unparsed;

@@ -221,7 +221,8 @@ void RealTimeline::place(Probe& probe) {
       }
     }
     real = local - offsets[chosen] + skew_;
-    if (real < earliest) {
+    if (local >= *previousLocal_ && local - *previousLocal_ <= 1) ++fileClosePairs_;
+    if (real < earliest && !fileIsShared()) {
       const std::int64_t next = *previousReal_ + probeIntervalSeconds;
       if (steps_.size() < maxSteps) steps_.push_back({*previousLocal_, next - real});
       ++stepCount_;
@@ -230,6 +231,7 @@ void RealTimeline::place(Probe& probe) {
     }
     real = std::max(real, *previousReal_);
   }
+  ++fileProbes_;
   previousReal_ = real;
   previousLocal_ = local;
   probe.elapsed = real;

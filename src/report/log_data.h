@@ -81,12 +81,19 @@ struct ClockStep {
 /// place on the real timeline. The monitor appends in time order, so a stamp
 /// earlier than the one before is a clock step (unless the zone's rules
 /// repeat that hour, as when daylight saving ends): the probe is taken to have
-/// come one interval after the one before, and the step is noted.
+/// come one interval after the one before, and the step is noted. In a file
+/// written by more than one monitor at a time (probes under a second apart
+/// for a quarter of its lines or more), a stamp that goes back is one
+/// monitor's lines after another's: it stays where it is, and no step is noted.
 class RealTimeline {
  public:
   explicit RealTimeline(ZoneRule rule) : rule_(rule) {}
   /// Sets the probe's `elapsed` and `utcOffset`.
   void place(Probe& probe);
+  /// Called before the first probe of each file.
+  void startFile() { fileProbes_ = fileClosePairs_ = 0; }
+  /// Whether the file being placed looks written by more than one monitor.
+  bool fileIsShared() const { return fileClosePairs_ >= 3 && fileClosePairs_ * 4 >= fileProbes_; }
   /// Where the timeline stands, to go on from there on a later reading.
   struct State {
     std::int64_t skew = 0;
@@ -112,6 +119,7 @@ class RealTimeline {
   std::optional<std::int64_t> previousReal_, previousLocal_;
   std::vector<ClockStep> steps_;
   std::size_t stepCount_ = 0;
+  std::size_t fileProbes_ = 0, fileClosePairs_ = 0;
 };
 
 /// The day (since 1970-01-01) of local seconds, and their hour of that day.

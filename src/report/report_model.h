@@ -46,6 +46,9 @@ struct TargetData {
   std::size_t unparsedLines = 0;
   std::vector<ClockStep> clockSteps;  // the first of them, in the order read
   std::size_t clockStepCount = 0;
+  // Files written by more than one monitor at a time (the first of them).
+  std::vector<std::string> sharedFiles;
+  static constexpr std::size_t maxSharedFiles = 10;
   TargetAnalysis analysis;
   std::vector<TimelineColumn> timeline;  // one per pixel column of the window
   // In the window, in time order: every outage trace and the day's latest

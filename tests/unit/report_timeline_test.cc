@@ -191,6 +191,40 @@ TEST_F(RealTimelineReport, TwoMonitorsOnOneFileMakeNoClockSteps) {
   EXPECT_EQ(durations(data.analysis), (std::vector<std::int64_t>{8}));
 }
 
+// Two monitors on one file through a disk stall: after the thaw each wrote
+// its held lines as a block, so the times go back by the stall. The page says
+// the file had two writers and names no clock step; one monitor that catches
+// up after a pause now and then is still one writer, and its step is a step.
+TEST_F(RealTimelineReport, AFileOfTwoMonitorsIsSaidToBeOneAndItsBlocksAreNoClockSteps) {
+  const auto lines = [](int from, int to, int offset) {
+    std::string text;
+    for (int second = from; second < to; second += 3) {
+      const int s = second + offset;
+      text += "10:" + std::string(s / 60 < 10 ? "0" : "") + std::to_string(s / 60) + ":" +
+              (s % 60 < 10 ? "0" : "") + std::to_string(s % 60) + ",5.00\n";
+    }
+    return text;
+  };
+  std::string shared;
+  for (int second = 0; second < 60; second += 3)
+    shared += lines(second, second + 3, 0) + lines(second, second + 3, 1);
+  shared += lines(60, 90, 0) + lines(60, 90, 1) + lines(90, 120, 0) + lines(90, 120, 1);
+  const Report two = read({{"ping_t_2026_06_01.csv", shared}});
+  EXPECT_EQ(two.targets.at(0).clockStepCount, 0u);
+  EXPECT_EQ(two.targets.at(0).sharedFiles, std::vector<std::string>{"ping_t_2026_06_01.csv"});
+  const std::string html = renderHtml(two);
+  EXPECT_NE(html.find("Written by more than one monitor at a time"), std::string::npos);
+  EXPECT_EQ(html.find("the clock was set back"), std::string::npos);
+
+  // One monitor, three catch-ups after pauses, then the clock set back 20 s.
+  const std::string one = lines(0, 30, 0) + "10:00:31,5.00\n" + lines(33, 60, 0) +
+                          "10:01:01,5.00\n" + lines(63, 90, 0) + "10:01:31,5.00\n" +
+                          lines(93, 120, 0) + lines(102, 150, 0);
+  const Report single = read({{"ping_t_2026_06_01.csv", one}});
+  EXPECT_EQ(single.targets.at(0).clockStepCount, 1u);
+  EXPECT_TRUE(single.targets.at(0).sharedFiles.empty());
+}
+
 // The offset stated on the page and in the route files is the one of that
 // moment, daylight saving and minutes included.
 TEST(UtcOffset, StatedWithDaylightSavingAndMinutes) {

@@ -67,7 +67,9 @@ void subscribeStopRequests() {
 
 Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const OutputWaits& outputs) {
   int timeout = -1;
-  if (tickTimerFd >= 0) {
+  static std::chrono::steady_clock::time_point armedFor{};
+  if (tickTimerFd >= 0 && deadline != armedFor) {
+    armedFor = deadline;
     // steady_clock is CLOCK_MONOTONIC, the timer's clock.
     const auto sinceEpoch = deadline.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
@@ -78,7 +80,7 @@ Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const Output
     if (due.it_value.tv_sec <= 0 && due.it_value.tv_nsec <= 0) due.it_value.tv_nsec = 1;
     if (timerfd_settime(tickTimerFd, TFD_TIMER_ABSTIME, &due, nullptr) != 0)
       failed("timerfd_settime");
-  } else {
+  } else if (tickTimerFd < 0) {
     // Not subscribed (tests): the wait's own timeout stands in for the timer.
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -101,6 +103,8 @@ Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const Output
   if (waits[1].revents & POLLIN) {
     std::uint64_t expirations;
     (void)!::read(tickTimerFd, &expirations, sizeof expirations);
+    armedFor = {};  // fired: it is disarmed
+    return Woken::deadline;
   }
   for (int i = 2; i < 5; ++i) {
     if (waits[i].revents != 0) return Woken::output;

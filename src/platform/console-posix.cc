@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/console_text.h"
 
 namespace ombrilo {
 
@@ -11,14 +12,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return {argv + (argc > 0 ? 1 : 0), argv + argc};
 }
 
-void writeOut(std::string_view utf8) {
-  while (!utf8.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, utf8.data(), utf8.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nowhere to write to (EPIPE, say): the run goes on regardless
-    utf8.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void writeOut(std::string_view utf8) { writeText(StandardStream::output, utf8); }
 
 void keepRunningWithoutAReader() { ::signal(SIGPIPE, SIG_IGN); }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/console_text.h"
 #include "platform/wide_text-win.h"
 #include "platform/windows_command_line.h"
 
@@ -21,29 +22,7 @@ std::vector<std::string> commandLineArguments(int, char**) {
   return windowsArguments(toUtf8(GetCommandLineW()));
 }
 
-// A console gets UTF-16, so that Chinese and symbols show whatever its code
-// page; a file or pipe gets the UTF-8 bytes as they are, "\n" line ends included.
-void writeOut(std::string_view utf8) {
-  static const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  static const bool toConsole = isConsole(output);
-  if (toConsole) {
-    const std::wstring wide = toWide(utf8);
-    DWORD written;
-    for (std::size_t done = 0; done < wide.size(); done += written) {
-      const auto chunk =
-          static_cast<DWORD>(consoleChunk(std::wstring_view(wide).substr(done), 8192));
-      if (!WriteConsoleW(output, wide.data() + done, chunk, &written, nullptr) || written == 0)
-        return;
-    }
-    return;
-  }
-  while (!utf8.empty()) {
-    DWORD written;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), 1u << 30));
-    if (!WriteFile(output, utf8.data(), chunk, &written, nullptr) || written == 0) return;
-    utf8.remove_prefix(written);
-  }
-}
+void writeOut(std::string_view utf8) { writeText(StandardStream::output, utf8); }
 
 void keepRunningWithoutAReader() {}  // a failed write is only an error here
 

@@ -9,6 +9,7 @@
 
 #include "common/local_time.h"
 #include "common/text_format.h"
+#include "platform/console_text.h"
 #include "report/console_window.h"
 #include "report/html_page.h"
 #include "report/json_output.h"
@@ -18,6 +19,8 @@
 using namespace ombrilo::report;
 using ombrilo::allDigits;
 using ombrilo::decimalNumber;
+using ombrilo::StandardStream;
+using ombrilo::writeText;
 
 namespace {
 
@@ -153,33 +156,35 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-void printSummary(std::FILE* out, const Report& report) {
+void complain(const std::string& text) {
+  writeText(StandardStream::error, "ombrilo-report: " + text + "\n");
+}
+
+void printSummary(StandardStream out, const Report& report) {
   for (const TargetData& data : report.targets) {
     const TargetAnalysis& a = data.analysis;
     const std::string name =
         printable(a.target) + (data.folder.empty() ? "" : " (" + printable(data.folder) + ")");
     if (a.probes == 0) {
-      std::fprintf(out, "%s: no data in the window\n", name.c_str());
+      writeText(out, name + ": no data in the window\n");
       continue;
     }
-    // As the page: a share never rounded to all or nothing, no p95 without an
-    // answer (an ASCII dash: this console text is not yet written for a
-    // Chinese Windows console, where "–" would show garbled).
-    const std::string p95 = a.latency ? ombrilo::fixedDecimals(a.latency->p95, 1) + " ms" : "-";
-    std::fprintf(out,
-                 "%s: %lld probes, %lld lost (%s%%), p95 %s, %zu outage(s), %zu no-data gap(s), "
-                 "%zu unparsed line(s)\n",
-                 name.c_str(), static_cast<long long>(a.probes), static_cast<long long>(a.lost()),
-                 percentText(a.lost(), a.probes).c_str(), p95.c_str(), a.outages.size(),
-                 a.gaps.size(), data.unparsedLines);
+    // As the page: a share never rounded to all or nothing, no p95 without an answer.
+    const std::string p95 = a.latency ? ombrilo::fixedDecimals(a.latency->p95, 1) + " ms" : "–";
+    writeText(out, name + ": " + std::to_string(a.probes) + " probes, " +
+                       std::to_string(a.lost()) + " lost (" + percentText(a.lost(), a.probes) +
+                       "%), p95 " + p95 + ", " + std::to_string(a.outages.size()) +
+                       " outage(s), " + std::to_string(a.gaps.size()) + " no-data gap(s), " +
+                       std::to_string(data.unparsedLines) + " unparsed line(s)\n");
   }
   if (report.copiesSetAside > 0) {
-    std::fprintf(out, "%zu file(s) set aside: copies of files read\n", report.copiesSetAside);
+    writeText(out,
+              std::to_string(report.copiesSetAside) + " file(s) set aside: copies of files read\n");
   }
   if (!report.notLogFiles.empty()) {
-    std::fprintf(out, "%zu file(s) skipped: not a log file:\n", report.notLogFiles.size());
-    for (const std::string& name : report.notLogFiles)
-      std::fprintf(out, "  %s\n", printable(name).c_str());
+    writeText(out,
+              std::to_string(report.notLogFiles.size()) + " file(s) skipped: not a log file:\n");
+    for (const std::string& name : report.notLogFiles) writeText(out, "  " + printable(name) + "\n");
   }
 }
 
@@ -194,14 +199,14 @@ int run(const Options& options) {
       return;
     showedProgress = true;
     shownAt = now;
-    std::fprintf(stderr, "\rreading %zu/%zu files...", done, total);
+    writeText(StandardStream::error, "\rreading " + std::to_string(done) + "/" +
+                                         std::to_string(total) + " files...");
   };
   Collection collection = collect(options.collect, progress);
-  if (showedProgress) std::fputs("\n", stderr);
-  for (const std::string& problem : collection.problems)
-    std::fprintf(stderr, "ombrilo-report: %s\n", printable(problem).c_str());
+  if (showedProgress) writeText(StandardStream::error, "\n");
+  for (const std::string& problem : collection.problems) complain(printable(problem));
   if (collection.targets.empty()) {
-    std::fprintf(stderr, "ombrilo-report: no log files found\n");
+    complain("no log files found");
     return 1;
   }
 
@@ -209,7 +214,7 @@ int run(const Options& options) {
   if (!options.json.empty()) outputs.push_back(utf8Path(options.json));
   const std::string conflict = outputConflict(outputs, collection.inputFiles);
   if (!conflict.empty()) {
-    std::fprintf(stderr, "ombrilo-report: %s; nothing was written\n", conflict.c_str());
+    complain(conflict + "; nothing was written");
     return 2;
   }
 
@@ -236,21 +241,20 @@ int run(const Options& options) {
     error = options.out + ": " + error;
   }
   if (!error.empty()) {
-    std::fprintf(stderr, "ombrilo-report: cannot write %s\n", error.c_str());
+    complain("cannot write " + error);
     return 1;
   }
   // What goes to standard output must be the page or the JSON alone.
   const bool toStandardOutput =
       options.out == standardOutputName || options.json == standardOutputName;
-  std::FILE* const console = toStandardOutput ? stderr : stdout;
+  const StandardStream console = toStandardOutput ? StandardStream::error : StandardStream::output;
   printSummary(console, report);
-  std::fprintf(console, "Wrote %s%s%s\n", options.out.c_str(), options.json.empty() ? "" : " and ",
-               options.json.c_str());
+  writeText(console, "Wrote " + options.out + (options.json.empty() ? "" : " and ") +
+                         options.json + "\n");
   if (options.open && options.out != standardOutputName) {
     const std::string openError = openWithSystem(options.out);
     if (!openError.empty()) {
-      std::fprintf(stderr, "ombrilo-report: cannot open %s: %s\n", options.out.c_str(),
-                   openError.c_str());
+      complain("cannot open " + options.out + ": " + openError);
     }
   }
   return allRead ? 0 : 1;
@@ -262,14 +266,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = programArguments(argc, argv);
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
-      std::fputs(usage, stdout);
+      writeText(StandardStream::output, usage);
       return 0;
     }
   }
   Options options;
   std::string error;
   if (!parseArguments(arguments, options, error)) {
-    std::fprintf(stderr, "ombrilo-report: %s\n\n%s", error.c_str(), usage);
+    writeText(StandardStream::error, "ombrilo-report: " + error + "\n\n" + usage);
     return 2;
   }
   // A double-click in Explorer: make the page of "log", show it, and keep the
@@ -278,8 +282,7 @@ int main(int argc, char** argv) {
   if (ownWindow) options.open = true;
   const int status = run(options);
   if (ownWindow) {
-    std::printf("\nPress Enter to close. / 按回车键关闭。\n");
-    std::fflush(stdout);
+    writeText(StandardStream::output, "\nPress Enter to close. / 按回车键关闭。\n");
     waitForEnter();
   }
   return status;

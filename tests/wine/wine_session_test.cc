@@ -140,6 +140,8 @@ TEST_F(Wine, AnIpv6TargetsLogIsAPlainFileTheReportReads) {
 TEST_F(Wine, TheReportReadsFileNamesOutsideTheAnsiCodePage) {
   scratch.writeFile("work/日志/ping_例子_测试_2026_12_14.csv",
                     "Timestamp,Latency_ms\n10:00:00,5.00\n");
+  scratch.writeFile("work/日志/ping_全部超时_2026_12_14.csv",
+                    "Timestamp,Latency_ms\n10:00:00,-1.00\n");
   scratch.writeFile("work/日志/新建文本文档 ✓.txt", "");
   // Arguments outside the ANSI code page too: a folder and a label in Chinese.
   SessionOptions report =
@@ -147,6 +149,10 @@ TEST_F(Wine, TheReportReadsFileNamesOutsideTheAnsiCodePage) {
   report.arguments.front() = OMBRILO_REPORT_EXE;
   MonitorSession reading(scratch, report);
   EXPECT_TRUE(exitedWithZero(reading.waitForExit(60s))) << reading.output() << reading.errors();
+  // The console summary goes out as the monitor's lines do: UTF-8 to a pipe.
+  EXPECT_NE(reading.output().find("\n全部超时: 1 probes, 1 lost (100.00%), p95 –, "),
+            std::string::npos)
+      << reading.output();
   const auto json = readFile(scratch.work() / "figures.json");
   ASSERT_TRUE(json);
   EXPECT_NE(json->find("\"fileNameTarget\": \"例子_测试\""), std::string::npos) << *json;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report/html_page.h"
-#include "report/log_data.h"
+#include "report/page/html_page.h"
+#include "report/read/log_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -11,10 +11,10 @@
 #include "common/text_format.h"
 #include "platform/console_text.h"
 #include "report/console_window.h"
-#include "report/html_page.h"
-#include "report/json_output.h"
-#include "report/log_collection.h"
-#include "report/output_file.h"
+#include "report/page/html_page.h"
+#include "report/page/json_output.h"
+#include "report/page/output_file.h"
+#include "report/read/log_collection.h"
 
 using namespace ombrilo::report;
 using ombrilo::allDigits;
@@ -171,10 +171,10 @@ void printSummary(StandardStream out, const Report& report) {
     }
     // As the page: a share never rounded to all or nothing, no p95 without an answer.
     const std::string p95 = a.latency ? ombrilo::fixedDecimals(a.latency->p95, 1) + " ms" : "–";
-    writeText(out, name + ": " + std::to_string(a.probes) + " probes, " +
-                       std::to_string(a.lost()) + " lost (" + percentText(a.lost(), a.probes) +
-                       "%), p95 " + p95 + ", " + std::to_string(a.outages.size()) +
-                       " outage(s), " + std::to_string(a.gaps.size()) + " no-data gap(s), " +
+    writeText(out, name + ": " + std::to_string(a.probes) + " probes, " + std::to_string(a.lost()) +
+                       " lost (" + percentText(a.lost(), a.probes) + "%), p95 " + p95 + ", " +
+                       std::to_string(a.outages.size()) + " outage(s), " +
+                       std::to_string(a.gaps.size()) + " no-data gap(s), " +
                        std::to_string(data.unparsedLines) + " unparsed line(s)\n");
   }
   if (report.copiesSetAside > 0) {
@@ -184,7 +184,8 @@ void printSummary(StandardStream out, const Report& report) {
   if (!report.notLogFiles.empty()) {
     writeText(out,
               std::to_string(report.notLogFiles.size()) + " file(s) skipped: not a log file:\n");
-    for (const std::string& name : report.notLogFiles) writeText(out, "  " + printable(name) + "\n");
+    for (const std::string& name : report.notLogFiles)
+      writeText(out, "  " + printable(name) + "\n");
   }
 }
 
@@ -199,8 +200,8 @@ int run(const Options& options) {
       return;
     showedProgress = true;
     shownAt = now;
-    writeText(StandardStream::error, "\rreading " + std::to_string(done) + "/" +
-                                         std::to_string(total) + " files...");
+    writeText(StandardStream::error,
+              "\rreading " + std::to_string(done) + "/" + std::to_string(total) + " files...");
   };
   Collection collection = collect(options.collect, progress);
   if (showedProgress) writeText(StandardStream::error, "\n");
@@ -249,8 +250,8 @@ int run(const Options& options) {
       options.out == standardOutputName || options.json == standardOutputName;
   const StandardStream console = toStandardOutput ? StandardStream::error : StandardStream::output;
   printSummary(console, report);
-  writeText(console, "Wrote " + options.out + (options.json.empty() ? "" : " and ") +
-                         options.json + "\n");
+  writeText(console,
+            "Wrote " + options.out + (options.json.empty() ? "" : " and ") + options.json + "\n");
   if (options.open && options.out != standardOutputName) {
     const std::string openError = openWithSystem(options.out);
     if (!openError.empty()) {

@@ -2,8 +2,8 @@
 // addresses are the user's own network side.
 #include <gtest/gtest.h>
 
-#include "report/analysis.h"
-#include "report/incidents.h"
+#include "report/analyse/analysis.h"
+#include "report/analyse/incidents.h"
 
 namespace ombrilo::report {
 namespace {

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <random>
 
-#include "report/headline.h"
-#include "report/html_page.h"
-#include "report/json_output.h"
-#include "report/log_collection.h"
-#include "report/output_file.h"
+#include "report/analyse/headline.h"
+#include "report/page/html_page.h"
+#include "report/page/json_output.h"
+#include "report/read/log_collection.h"
+#include "report/page/output_file.h"
 #include "time_zone.h"
 
 namespace ombrilo::report {

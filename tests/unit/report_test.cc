@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "report/analysis.h"
-#include "report/headline.h"
-#include "report/html_page.h"
-#include "report/incidents.h"
-#include "report/json_output.h"
-#include "report/log_data.h"
-#include "report/timeline.h"
+#include "report/analyse/analysis.h"
+#include "report/analyse/headline.h"
+#include "report/page/html_page.h"
+#include "report/analyse/incidents.h"
+#include "report/page/json_output.h"
+#include "report/read/log_data.h"
+#include "report/analyse/timeline.h"
 
 namespace ombrilo::report {
 namespace {

@@ -1,6 +1,6 @@
 // Hops from the output of the three tracers, as they print it, and
 // addresses compared as addresses.
-#include "report/route_hops.h"
+#include "report/analyse/route_hops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What an outage trace says, compared with the day's baseline: only what
 // the traces show, in whole English and whole Chinese sentences.
-#include "report/route_verdict.h"
+#include "report/analyse/route_verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A list that holds its first items in memory and the rest in a temporary file.
-#include "report/spill_list.h"
+#include "report/read/spill_list.h"
 
 #include <gtest/gtest.h>
 

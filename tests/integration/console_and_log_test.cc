@@ -53,6 +53,7 @@ TEST(Session, TwoProbesThenInterruptGiveExactConsoleAndCsv) {
   EXPECT_GE(pause, 4900ms);
   EXPECT_LT(pause, 7000ms);
   EXPECT_EQ(session.errors(), "");
+  EXPECT_EQ(session.othersInGroup(), "") << "its disk writer ends with it";
 
   const auto csv = readFile(onlyLogFile(scratch));
   ASSERT_TRUE(csv);

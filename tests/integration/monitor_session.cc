@@ -315,7 +315,9 @@ std::string MonitorSession::othersInGroup() const {
     pid_t group = 0;
     fields >> state >> parent >> group;
     const pid_t process = std::stoi(name);
-    if (group == group_ && process != pid_) others += state == "Z" ? 'Z' : 'L';
+    // Its disk writer lives as long as it does.
+    const bool writer = parent == pid_ && line.find("(ombrilo-writer)") != std::string::npos;
+    if (group == group_ && process != pid_ && !writer) others += state == "Z" ? 'Z' : 'L';
   }
   return others;
 }

@@ -81,9 +81,10 @@ class MonitorSession {
   /// Types `keys` at its terminal (`onTerminal` only): "\x13" holds its
   /// output, as Ctrl+S does, and "\x11" lets it go on.
   void typeAtTerminal(std::string_view keys) const;
-  /// One letter for each process in its process group other than itself: 'Z'
-  /// for a zombie, 'L' for a live one (a ping it left running, a grandchild),
-  /// whether it happens to be sleeping or running at that moment.
+  /// One letter for each process in its process group other than itself and
+  /// its disk writer: 'Z' for a zombie, 'L' for a live one (a ping it left
+  /// running, a grandchild), whether it happens to be sleeping or running at
+  /// that moment.
   std::string othersInGroup() const;
 
   const std::string& output() const { return output_; }

@@ -92,8 +92,7 @@ Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const Output
                      {static_cast<int>(outputs.readable), POLLIN, 0},
                      {static_cast<int>(outputs.writable[0]), POLLOUT, 0},
                      {static_cast<int>(outputs.writable[1]), POLLOUT, 0}};
-  int ready;
-  while ((ready = ::poll(waits, 5, timeout)) < 0) {
+  while (::poll(waits, 5, timeout) < 0) {
     if (errno != EINTR) failed("poll");
   }
   if (waits[0].revents & POLLIN) {

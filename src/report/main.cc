@@ -171,11 +171,14 @@ void printSummary(StandardStream out, const Report& report) {
     }
     // As the page: a share never rounded to all or nothing, no p95 without an answer.
     const std::string p95 = a.latency ? ombrilo::fixedDecimals(a.latency->p95, 1) + " ms" : "–";
-    writeText(out, name + ": " + std::to_string(a.probes) + " probes, " + std::to_string(a.lost()) +
-                       " lost (" + percentText(a.lost(), a.probes) + "%), p95 " + p95 + ", " +
-                       std::to_string(a.outages.size()) + " outage(s), " +
-                       std::to_string(a.gaps.size()) + " no-data gap(s), " +
-                       std::to_string(data.unparsedLines) + " unparsed line(s)\n");
+    std::string line = name;
+    line.append(": ").append(std::to_string(a.probes)).append(" probes, ");
+    line.append(std::to_string(a.lost())).append(" lost (");
+    line.append(percentText(a.lost(), a.probes)).append("%), p95 ").append(p95).append(", ");
+    line.append(std::to_string(a.outages.size())).append(" outage(s), ");
+    line.append(std::to_string(a.gaps.size())).append(" no-data gap(s), ");
+    line.append(std::to_string(data.unparsedLines)).append(" unparsed line(s)\n");
+    writeText(out, line);
   }
   if (report.copiesSetAside > 0) {
     writeText(out,
@@ -184,8 +187,11 @@ void printSummary(StandardStream out, const Report& report) {
   if (!report.notLogFiles.empty()) {
     writeText(out,
               std::to_string(report.notLogFiles.size()) + " file(s) skipped: not a log file:\n");
-    for (const std::string& name : report.notLogFiles)
-      writeText(out, "  " + printable(name) + "\n");
+    for (const std::string& name : report.notLogFiles) {
+      std::string line = "  ";
+      line.append(printable(name)).append("\n");
+      writeText(out, line);
+    }
   }
 }
 

@@ -29,7 +29,8 @@ void ConsoleBacklog::add(std::string text, Kind kind) {
 }
 
 // The lines dropped before it are said before the line after it.
-std::deque<ConsoleBacklog::Line>::iterator ConsoleBacklog::erase(std::deque<Line>::iterator line) {
+std::deque<ConsoleBacklog::Line>::iterator ConsoleBacklog::erase(
+    const std::deque<Line>::iterator& line) {
   const std::size_t dropped = line->droppedBefore;
   const auto next = lines_.erase(line);
   if (next != lines_.end()) next->droppedBefore += dropped;

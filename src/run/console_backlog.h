@@ -36,7 +36,7 @@ class ConsoleBacklog {
     std::size_t droppedBefore = 0;  // lines dropped just before it
   };
 
-  std::deque<Line>::iterator erase(std::deque<Line>::iterator line);
+  std::deque<Line>::iterator erase(const std::deque<Line>::iterator& line);
 
   std::size_t capacity_;
   std::deque<Line> lines_;

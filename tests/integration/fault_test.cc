@@ -223,5 +223,39 @@ TEST(Fault, KilledWhereItMattersAndRestarted) {
   EXPECT_EQ(reported, 3);
 }
 
+// The log's writer, a process of its own, killed from outside (an OOM
+// killer, a careless kill): the next probe starts a new one, and every probe
+// after it is logged.
+TEST(Fault, AKilledDiskWriterIsStartedAgain) {
+  Scratch scratch;
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
+  const auto writerOf = [&] {
+    std::ifstream children("/proc/" + std::to_string(session.pid()) + "/task/" +
+                           std::to_string(session.pid()) + "/children");
+    for (pid_t child; children >> child;) {
+      std::string name;
+      std::ifstream("/proc/" + std::to_string(child) + "/comm") >> name;
+      if (name == "ombrilo-writer") return child;
+    }
+    return pid_t{-1};
+  };
+  const pid_t writer = writerOf();
+  if (writer < 0) GTEST_SKIP() << "needs /proc/<pid>/task/<tid>/children (Linux 3.5+)";
+  ASSERT_EQ(kill(writer, SIGKILL), 0);
+  const int shown = occurrences(session.output(), "PASS: 23ms\n");
+  ASSERT_TRUE(session.waitFor("PASS: 23ms\n", shown + 3, 15s));
+  const pid_t restarted = writerOf();
+  EXPECT_TRUE(restarted > 0 && restarted != writer);
+  session.signal(SIGINT);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit()));
+  const auto csv = readFile(onlyLogFile(scratch));
+  ASSERT_TRUE(csv);
+  EXPECT_TRUE(isWholeLog(*csv)) << *csv;
+  // The one in flight when it was killed may be lost; none after it.
+  EXPECT_GE(occurrences(*csv, ",23.00\n"), occurrences(session.output(), "PASS: 23ms\n") - 1);
+  EXPECT_EQ(session.errors(), "");
+}
+
 }  // namespace
 }  // namespace ombrilo::testing

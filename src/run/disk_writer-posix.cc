@@ -110,9 +110,12 @@ struct DiskWriter::Channel {
   }
 
   // The writer ended (killed from outside): what it was given is lost, and a
-  // new one takes the next requests.
+  // new one takes the next requests. It has closed its pipes, so it is gone
+  // or about to be: it is reaped.
   void restart() {
+    const pid_t ended = process;
     end();
+    if (ended > 0) ::waitpid(ended, nullptr, 0);
     sending.clear();
     reader = MessageReader();
     start();

@@ -177,6 +177,11 @@ std::uint64_t DiskWriter::send(DiskRequest request) {
   return channel_->lastSequence;
 }
 
+std::uint64_t DiskWriter::lastSent() const {
+  const std::lock_guard lock(channel_->mutex);
+  return channel_->lastSequence;
+}
+
 void DiskWriter::flush() {
   const std::lock_guard lock(channel_->mutex);
   channel_->flush();

@@ -77,6 +77,11 @@ std::uint64_t DiskWriter::send(DiskRequest request) {
   return sequence;
 }
 
+std::uint64_t DiskWriter::lastSent() const {
+  const std::lock_guard lock(channel_->mutex);
+  return channel_->lastSequence;
+}
+
 void DiskWriter::flush() {}
 
 std::vector<DiskReply> DiskWriter::takeReplies() {

@@ -36,6 +36,8 @@ class DiskWriter {
   /// Beyond `backlog` requests waiting, the oldest is dropped: it is never
   /// answered.
   std::uint64_t send(DiskRequest request);
+  /// The sequence number of the last request handed over, 0 before the first.
+  std::uint64_t lastSent() const;
   /// Passes waiting requests on as far as the writer takes them now.
   void flush();
   /// The replies that came since the last call, in order, without waiting.

@@ -59,6 +59,7 @@ Woken MonitorOutputs::serveOnce(Clock::time_point deadline) {
 
 void MonitorOutputs::takeReplies() {
   for (DiskReply& reply : disk_.takeReplies()) {
+    lastAnswer_ = reply.sequence;
     if (reply.kind == DiskRequest::Kind::probe) {
       // Probes before it that got no answer were dropped while the disk was held.
       std::size_t dropped = 0;
@@ -92,16 +93,17 @@ void MonitorOutputs::showResults(Clock::time_point now) {
 }
 
 bool MonitorOutputs::finish(std::string report, Clock::duration pause) {
+  const auto unwritten = [&] { return !probes_.empty() || lastAnswer_ < disk_.lastSent(); };
   const auto serveWhileUnwritten = [&](Clock::time_point until) {
-    while (!probes_.empty() && Clock::now() < until) serveOnce(until);
+    while (unwritten() && Clock::now() < until) serveOnce(until);
   };
   serveWhileUnwritten(Clock::now() + lastLinesTime);
   showResults(Clock::time_point::max());
   const Clock::time_point pauseEnds = Clock::now() + pause;
   show(std::move(report));
   serveWhileUnwritten(pauseEnds - std::min<Clock::duration>(lastWordTime, pause / 2));
-  const bool written = probes_.empty();
-  if (!written) {
+  const bool written = !unwritten();
+  if (!probes_.empty()) {
     console_.add(linesNotWrittenLine(logPathOf(targetHost_, probes_.front().date), probes_.size()),
                  Kind::kept);
   }

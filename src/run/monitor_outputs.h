@@ -44,10 +44,10 @@ class MonitorOutputs {
   /// Serves both outputs until `deadline` or a stop request; true for a stop
   /// request.
   bool serveUntil(Clock::time_point deadline);
-  /// The stop: gives the log's last lines a moment, shows `report`, and
-  /// serves the outputs through the final `pause`. If the disk has still not
-  /// answered shortly before it ends, says how many probes the log is
-  /// missing. True if both outputs took everything.
+  /// The stop: gives the last log lines and route block a moment, shows
+  /// `report`, and serves the outputs through the final `pause`. If the disk
+  /// has still not answered shortly before it ends, says how many probes the
+  /// log is missing. True if both outputs took everything.
   bool finish(std::string report, Clock::duration pause = finalPause);
 
  private:
@@ -72,6 +72,7 @@ class MonitorOutputs {
   std::deque<Waiting> results_;   // result lines waiting for their probe's answer
   std::deque<Unwritten> probes_;  // probes the disk writer has not answered for
   std::uint64_t answered_ = 0;    // the last probe answered for
+  std::uint64_t lastAnswer_ = 0;  // the last request of any kind answered for
 };
 
 }  // namespace ombrilo

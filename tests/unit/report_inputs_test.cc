@@ -14,8 +14,8 @@
 #include "report/analyse/headline.h"
 #include "report/page/html_page.h"
 #include "report/page/json_output.h"
-#include "report/read/log_collection.h"
 #include "report/page/output_file.h"
+#include "report/read/log_collection.h"
 #include "time_zone.h"
 
 namespace ombrilo::report {

@@ -2,11 +2,11 @@
 
 #include "report/analyse/analysis.h"
 #include "report/analyse/headline.h"
-#include "report/page/html_page.h"
 #include "report/analyse/incidents.h"
+#include "report/analyse/timeline.h"
+#include "report/page/html_page.h"
 #include "report/page/json_output.h"
 #include "report/read/log_data.h"
-#include "report/analyse/timeline.h"
 
 namespace ombrilo::report {
 namespace {

@@ -52,28 +52,14 @@ void addTasks(const std::string& process, Reading& reading) {
   }
 }
 
-// The monitor's disk writer, if it has one: a child that lives as long as it.
-std::string writerOf(pid_t pid) {
-  const std::string process = "/proc/" + std::to_string(pid);
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(process + "/task", error)) {
-    std::ifstream children(task.path() / "children");
-    for (pid_t child; children >> child;) {
-      std::string name;
-      std::ifstream("/proc/" + std::to_string(child) + "/comm") >> name;
-      if (name == "ombrilo-writer") return "/proc/" + std::to_string(child);
-    }
-  }
-  return "";
-}
-
 // CPU time and switches of every thread of the process and of its disk
 // writer; memory of the process, and of the writer apart.
 Reading read(pid_t pid) {
   Reading reading;
   const std::string process = "/proc/" + std::to_string(pid);
   addTasks(process, reading);
-  const std::string writer = writerOf(pid);
+  const pid_t writerPid = diskWriterOf(pid);
+  const std::string writer = writerPid < 0 ? "" : "/proc/" + std::to_string(writerPid);
   if (!writer.empty()) addTasks(writer, reading);
   std::ifstream status(process + "/status");
   for (std::string key; status >> key;) {

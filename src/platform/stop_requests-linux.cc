@@ -22,6 +22,7 @@ namespace {
 
 int stopSignalFd = -1;
 int tickTimerFd = -1;
+std::chrono::steady_clock::time_point tickTimerArmedFor{};  // while it has not fired
 
 [[noreturn]] void failed(const char* call) {
   std::fprintf(stderr, "%s: %s\n", call, std::strerror(errno));
@@ -67,9 +68,8 @@ void subscribeStopRequests() {
 
 Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const OutputWaits& outputs) {
   int timeout = -1;
-  static std::chrono::steady_clock::time_point armedFor{};
-  if (tickTimerFd >= 0 && deadline != armedFor) {
-    armedFor = deadline;
+  if (tickTimerFd >= 0 && deadline != tickTimerArmedFor) {
+    tickTimerArmedFor = deadline;
     // steady_clock is CLOCK_MONOTONIC, the timer's clock.
     const auto sinceEpoch = deadline.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
@@ -102,7 +102,7 @@ Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const Output
   if (waits[1].revents & POLLIN) {
     std::uint64_t expirations;
     (void)!::read(tickTimerFd, &expirations, sizeof expirations);
-    armedFor = {};  // fired: it is disarmed
+    tickTimerArmedFor = {};
     return Woken::deadline;
   }
   for (int i = 2; i < 5; ++i) {

@@ -111,23 +111,22 @@ struct DiskWriter::Channel {
 
   // The writer ended (killed from outside): what it was given is lost, and a
   // new one takes the next requests. It has closed its pipes, so it is gone
-  // or about to be: it is reaped.
+  // or about to be: it is waited for.
   void restart() {
-    const pid_t ended = process;
-    end();
-    if (ended > 0) ::waitpid(ended, nullptr, 0);
+    end(true);
     sending.clear();
     reader = MessageReader();
     start();
   }
 
-  void end() {
+  // Closes our ends: the writer ends once it has written what it holds.
+  void end(bool waitForIt) {
     if (requests >= 0) ::close(requests);
     requests = -1;
     if (thread.joinable()) thread.join();
     if (replies >= 0) ::close(replies);
     replies = -1;
-    if (process > 0) ::waitpid(process, nullptr, WNOHANG);
+    if (process > 0) ::waitpid(process, nullptr, waitForIt ? 0 : WNOHANG);
     process = -1;
   }
 
@@ -160,12 +159,9 @@ DiskWriter::DiskWriter(std::string targetHost, std::function<void()> awaitDisk)
 
 DiskWriter::~DiskWriter() {
   const std::lock_guard lock(channel_->mutex);
-  // A writer that has answered everything ends at once; one that has not is
-  // not waited for.
-  const bool answered = channel_->waiting.empty() && channel_->sending.empty();
-  const pid_t process = channel_->process;
-  channel_->end();
-  if (answered && process > 0) ::waitpid(process, nullptr, 0);
+  // A writer that has been given everything ends at once; one that has not
+  // taken it all is held by the disk and not waited for.
+  channel_->end(channel_->waiting.empty() && channel_->sending.empty());
 }
 
 std::uint64_t DiskWriter::send(DiskRequest request) {

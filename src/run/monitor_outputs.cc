@@ -60,20 +60,17 @@ Woken MonitorOutputs::serveOnce(Clock::time_point deadline) {
 void MonitorOutputs::takeReplies() {
   for (DiskReply& reply : disk_.takeReplies()) {
     lastAnswer_ = reply.sequence;
-    if (reply.kind == DiskRequest::Kind::probe) {
-      // Probes before it that got no answer were dropped while the disk was held.
-      std::size_t dropped = 0;
-      std::string droppedDate;
-      while (!probes_.empty() && probes_.front().sequence < reply.sequence) {
-        if (dropped++ == 0) droppedDate = probes_.front().date;
-        probes_.pop_front();
+    // Answers come in order: probes before this one that got none were
+    // dropped while the disk was held.
+    std::size_t dropped = 0;
+    std::string droppedDate;
+    for (; !probes_.empty() && probes_.front().sequence <= reply.sequence; probes_.pop_front()) {
+      if (probes_.front().sequence < reply.sequence && dropped++ == 0) {
+        droppedDate = probes_.front().date;
       }
-      if (!probes_.empty() && probes_.front().sequence == reply.sequence) probes_.pop_front();
-      if (dropped > 0) {
-        console_.add(linesNotWrittenLine(logPathOf(targetHost_, droppedDate), dropped),
-                     Kind::error);
-      }
-      answered_ = reply.sequence;
+    }
+    if (dropped > 0) {
+      console_.add(linesNotWrittenLine(logPathOf(targetHost_, droppedDate), dropped), Kind::error);
     }
     for (std::size_t start = 0; start < reply.errorLines.size();) {
       const std::size_t end = std::min(reply.errorLines.find('\n', start), reply.errorLines.size());
@@ -86,7 +83,7 @@ void MonitorOutputs::takeReplies() {
 
 void MonitorOutputs::showResults(Clock::time_point now) {
   while (!results_.empty() &&
-         (results_.front().sequence <= answered_ || results_.front().showBy <= now)) {
+         (results_.front().sequence <= lastAnswer_ || results_.front().showBy <= now)) {
     console_.add(std::move(results_.front().resultLine), Kind::result);
     results_.pop_front();
   }

@@ -8,8 +8,6 @@
 
 #include "platform/stop_requests.h"
 #include "records/csv_logger.h"
-#include "records/log_format.h"
-#include "records/stats.h"
 #include "run/console_output.h"
 #include "run/disk_writer.h"
 
@@ -71,8 +69,7 @@ class MonitorOutputs {
   std::string targetHost_;
   std::deque<Waiting> results_;   // result lines waiting for their probe's answer
   std::deque<Unwritten> probes_;  // probes the disk writer has not answered for
-  std::uint64_t answered_ = 0;    // the last probe answered for
-  std::uint64_t lastAnswer_ = 0;  // the last request of any kind answered for
+  std::uint64_t lastAnswer_ = 0;  // the last request answered for, of any kind
 };
 
 }  // namespace ombrilo

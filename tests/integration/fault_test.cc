@@ -230,22 +230,12 @@ TEST(Fault, AKilledDiskWriterIsStartedAgain) {
   Scratch scratch;
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
-  const auto writerOf = [&] {
-    std::ifstream children("/proc/" + std::to_string(session.pid()) + "/task/" +
-                           std::to_string(session.pid()) + "/children");
-    for (pid_t child; children >> child;) {
-      std::string name;
-      std::ifstream("/proc/" + std::to_string(child) + "/comm") >> name;
-      if (name == "ombrilo-writer") return child;
-    }
-    return pid_t{-1};
-  };
-  const pid_t writer = writerOf();
+  const pid_t writer = diskWriterOf(session.pid());
   if (writer < 0) GTEST_SKIP() << "needs /proc/<pid>/task/<tid>/children (Linux 3.5+)";
   ASSERT_EQ(kill(writer, SIGKILL), 0);
   const int shown = occurrences(session.output(), "PASS: 23ms\n");
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n", shown + 3, 15s));
-  const pid_t restarted = writerOf();
+  const pid_t restarted = diskWriterOf(session.pid());
   EXPECT_TRUE(restarted > 0 && restarted != writer);
   session.signal(SIGINT);
   EXPECT_TRUE(exitedWithZero(session.waitForExit()));

@@ -302,6 +302,7 @@ void MonitorSession::closeOutput() {
 }
 
 std::string MonitorSession::othersInGroup() const {
+  const pid_t writer = diskWriterOf(pid_);
   std::string others;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
@@ -316,10 +317,25 @@ std::string MonitorSession::othersInGroup() const {
     fields >> state >> parent >> group;
     const pid_t process = std::stoi(name);
     // Its disk writer lives as long as it does.
-    const bool writer = parent == pid_ && line.find("(ombrilo-writer)") != std::string::npos;
-    if (group == group_ && process != pid_ && !writer) others += state == "Z" ? 'Z' : 'L';
+    if (group == group_ && process != pid_ && process != writer) {
+      others += state == "Z" ? 'Z' : 'L';
+    }
   }
   return others;
+}
+
+pid_t diskWriterOf(pid_t monitor) {
+  std::error_code error;
+  const std::string process = "/proc/" + std::to_string(monitor);
+  for (const auto& task : fs::directory_iterator(process + "/task", error)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child; children >> child;) {
+      std::string name;
+      std::ifstream("/proc/" + std::to_string(child) + "/comm") >> name;
+      if (name == "ombrilo-writer") return child;
+    }
+  }
+  return -1;
 }
 
 void MonitorSession::signal(int signalNumber) const { ::kill(pid_, signalNumber); }

@@ -109,6 +109,10 @@ class MonitorSession {
   std::chrono::steady_clock::time_point lastOutputAt_;
 };
 
+/// The disk writer process of the monitor `monitor` (named "ombrilo-writer"),
+/// or -1 if it has none.
+pid_t diskWriterOf(pid_t monitor);
+
 /// Gives this process a mount namespace of its own, so that what a test
 /// mounts is seen by it and its children alone and goes when it ends; where
 /// that cannot be done, what a test needs for it, for its skip message.

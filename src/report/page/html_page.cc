@@ -45,8 +45,7 @@ std::string documentHead(const Report& report, const std::string& window) {
 
 // The window, and what of it the logs hold.
 std::string windowNotes(const Report& report, const std::string& window) {
-  std::string html;
-  html += "<p>" + window + "</p>";
+  std::string html = "<p>" + window + "</p>";
   const auto [chartFrom, chartTo] = chartSpan(report);
   if (report.dataStart >= report.dataEnd) {
     html += "<p><b>No probe in this window. / 此时段内没有探测记录。</b></p>";

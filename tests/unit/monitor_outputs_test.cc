@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "records/log_format.h"
 #include "run/console_texts.h"
 #include "unit/working_directory.h"
 

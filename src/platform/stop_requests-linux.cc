@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/stop_requests.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 int stopSignalFd = -1;
 int tickTimerFd = -1;
-std::chrono::steady_clock::time_point tickTimerArmedFor{};  // while it has not fired
+std::optional<std::chrono::steady_clock::time_point> tickTimerArmedFor;  // until it fires
 
 [[noreturn]] void failed(const char* call) {
   std::fprintf(stderr, "%s: %s\n", call, std::strerror(errno));
@@ -102,7 +103,7 @@ Woken waitForEvents(std::chrono::steady_clock::time_point deadline, const Output
   if (waits[1].revents & POLLIN) {
     std::uint64_t expirations;
     (void)!::read(tickTimerFd, &expirations, sizeof expirations);
-    tickTimerArmedFor = {};
+    tickTimerArmedFor.reset();
     return Woken::deadline;
   }
   for (int i = 2; i < 5; ++i) {

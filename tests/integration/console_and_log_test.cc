@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+#include <regex>
 
 #include "integration/monitor_session.h"
 
@@ -175,7 +178,7 @@ TEST(Log, UnusableDirectoryReportsOncePerProbeAndMonitoringGoesOn) {
   EXPECT_EQ(occurrences(output, "[T] PASS: 23ms\n"), 2) << output;
 }
 
-// A time zone whose midnight falls between the first and the second probe.
+// A time zone whose midnight falls `seconds` from now.
 std::string zoneWithMidnightIn(int seconds) {
   const std::time_t now = std::time(nullptr);
   const long utcSecondOfDay = static_cast<long>(now % 86400);
@@ -187,33 +190,50 @@ std::string zoneWithMidnightIn(int seconds) {
   return zone;
 }
 
+// The day files in `directory` (not route files), oldest first.
+std::vector<std::filesystem::path> dayFiles(const std::filesystem::path& directory) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (entry.path().extension() == ".csv") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 TEST(Log, LocalMidnightStartsANewFileWithItsOwnHeader) {
-  // Midnight falls between the first probe (3 s after the start) and the
-  // second (6 s) unless the start itself is slow, as on a loaded machine
-  // under the sanitizers: then the session is run again.
+  // Midnight falls 8 s after the start, after the first two probes unless the
+  // start itself is slow (a loaded machine under the sanitizers): then the
+  // session is run again.
+  const auto withALine = [](const std::vector<std::filesystem::path>& files) {
+    return files.size() == 2 &&
+           readFile(files[1]).value_or("").find(",23.00\n") != std::string::npos;
+  };
   std::optional<Scratch> scratch;
+  std::vector<std::filesystem::path> files;
   for (int attempt = 0; attempt < 3; ++attempt) {
     scratch.emplace();
     MonitorSession session(*scratch,
-                           {.arguments = {"127.0.0.1"}, .environment = {zoneWithMidnightIn(5)}});
-    ASSERT_TRUE(session.waitFor("PASS", 2));
+                           {.arguments = {"127.0.0.1"}, .environment = {zoneWithMidnightIn(8)}});
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!withALine(files = dayFiles(scratch->work() / "log")) &&
+           std::chrono::steady_clock::now() < until) {
+      usleep(20000);
+    }
     session.signal(SIGINT);
     ASSERT_TRUE(session.waitForReport());
     if (session.output().find("[23:59:") != std::string::npos) break;
   }
 
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(scratch->work() / "log")) {
-    if (entry.path().extension() == ".csv") files.push_back(entry.path());  // not route files
-  }
-  std::sort(files.begin(), files.end());
-  ASSERT_EQ(files.size(), 2u);
+  ASSERT_TRUE(withALine(files)) << files.size();
+  // A probe stamped 00:00:00 belongs to the day that ends with it.
+  const std::regex lastDay(
+      "Timestamp,Latency_ms\n(23:59:[0-9]{2},23\\.00\n)+(00:00:00,23\\.00\n)?");
+  const std::regex firstDay("Timestamp,Latency_ms\n(00:00:(0[1-9]|[1-5][0-9]),23\\.00\n)+");
   const std::string before = *readFile(files[0]);
   const std::string after = *readFile(files[1]);
-  EXPECT_EQ(withoutTimes(before), "Timestamp,Latency_ms\nT,23.00\n");
-  EXPECT_EQ(withoutTimes(after), "Timestamp,Latency_ms\nT,23.00\n");
-  EXPECT_NE(before.find("\n23:59:5"), std::string::npos) << before;
-  EXPECT_NE(after.find("\n00:00:0"), std::string::npos) << after;
+  EXPECT_TRUE(std::regex_match(before, lastDay)) << before;
+  EXPECT_TRUE(std::regex_match(after, firstDay)) << after;
 }
 
 }  // namespace

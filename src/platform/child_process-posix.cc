@@ -113,17 +113,19 @@ struct OutputBudget {
   bool spent() const { return limit != 0 && read >= limit; }
 };
 
-// Reads what the pipe holds now, up to the budget; false once every writer
-// has closed it, or the budget is spent.
-bool readAvailable(int fd, const ChildRunner::OutputReader& reader, OutputBudget& budget) {
+// Reads what the pipe holds now, up to the budget and to `most` bytes; false
+// once every writer has closed it, or the budget is spent.
+bool readAvailable(int fd, const ChildRunner::OutputReader& reader, OutputBudget& budget,
+                   std::size_t most = SIZE_MAX) {
   char buffer[16384];
-  for (;;) {
-    const std::size_t wanted =
-        budget.limit == 0 ? sizeof buffer : std::min(sizeof buffer, budget.limit - budget.read);
+  for (std::size_t taken = 0;;) {
+    std::size_t wanted = std::min(sizeof buffer, most - taken);
+    if (budget.limit != 0) wanted = std::min(wanted, budget.limit - budget.read);
     if (wanted == 0) return false;
     const ssize_t count = ::read(fd, buffer, wanted);
     if (count > 0) {
       budget.read += static_cast<std::size_t>(count);
+      taken += static_cast<std::size_t>(count);
       reader(std::string_view(buffer, static_cast<std::size_t>(count)));
     } else if (count == 0) {
       return false;
@@ -135,6 +137,11 @@ bool readAvailable(int fd, const ChildRunner::OutputReader& reader, OutputBudget
 
 // How often a run that may be cancelled looks at its flag.
 constexpr int cancelCheckMilliseconds = 50;
+// A child that ends soon, as a ping that is answered does, is woken for once,
+// at its exit, and its output read then: the pipe holds far more than it
+// prints. One still running after this long is read as it writes, so one that
+// fills the pipe is held up no longer than this.
+constexpr std::chrono::milliseconds quietStart{100};
 
 int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
   const auto left =
@@ -149,20 +156,22 @@ bool collect(pid_t child, ChildGroup group, int outputFd, ChildRunner::Clock::ti
              const ChildRunner::OutputReader& reader, const std::atomic<bool>* cancel,
              OutputBudget& budget, int& exitStatus) {
   const int exitFd = exitDescriptor(child);
+  // Without an exit descriptor the pipe is all there is to wait on.
+  const ChildRunner::Clock::time_point followFrom =
+      ChildRunner::Clock::now() + (exitFd < 0 ? ChildRunner::Clock::duration{} : quietStart);
+  bool following = exitFd < 0;
   bool pipeOpen = true;
   bool exited = false;
   bool reaped = false;
   for (;;) {
     if (exitFd < 0) exited = reaped = hasExited(child, exitStatus);
-    if (exited) {
-      // Only what is already in the pipe: a grandchild may hold it open for good.
-      if (pipeOpen) readAvailable(outputFd, reader, budget);
-      break;
-    }
+    if (exited) break;
     int timeout = millisecondsUntil(deadline);
     if (timeout == 0 || (cancel != nullptr && cancel->load()) || budget.spent()) break;
     if (cancel != nullptr) timeout = std::min(timeout, cancelCheckMilliseconds);
-    pollfd waits[2] = {{exitFd, POLLIN, 0}, {pipeOpen ? outputFd : -1, POLLIN, 0}};
+    following = following || ChildRunner::Clock::now() >= followFrom;
+    if (!following) timeout = std::min(timeout, millisecondsUntil(followFrom));
+    pollfd waits[2] = {{exitFd, POLLIN, 0}, {pipeOpen && following ? outputFd : -1, POLLIN, 0}};
     const int ready = ::poll(waits, 2, exitFd < 0 ? std::min(timeout, 5) : timeout);
     if (ready < 0 && errno != EINTR) break;
     if (waits[1].revents != 0) pipeOpen = readAvailable(outputFd, reader, budget);
@@ -172,8 +181,14 @@ bool collect(pid_t child, ChildGroup group, int outputFd, ChildRunner::Clock::ti
   if (!exited) {
     ::kill(group == ChildGroup::own ? -child : child, SIGKILL);
     waitForExit(child);
-    return false;
   }
+  // What is left in the pipe, and no more than it holds: a grandchild may
+  // keep it open, and write to it, for good.
+  if (pipeOpen && !budget.spent()) {
+    const int capacity = ::fcntl(outputFd, F_GETPIPE_SZ);
+    readAvailable(outputFd, reader, budget, capacity > 0 ? static_cast<std::size_t>(capacity) : 0);
+  }
+  if (!exited) return false;
   if (!reaped) exitStatus = waitForExit(child);
   return true;
 }

@@ -42,7 +42,8 @@ class ChildRunner {
   ChildRunner& operator=(const ChildRunner&) = delete;
 
   /// Finds `program`, runs it with `arguments` and passes its output to
-  /// `reader` in pieces as it arrives. Returns once the child has exited and
+  /// `reader` in pieces: at its exit if it ends within 100 ms, as it arrives
+  /// after that. Returns once the child has exited and
   /// what it left in the pipe is read (a grandchild holding the pipe open is
   /// not waited for), or at `deadline`, when the child is killed and reaped;
   /// likewise within 50 ms of `*cancel` turning true. When it exited by

@@ -50,6 +50,13 @@ TEST(ChildRunner, EndsAtTheDeadlineOrWhenTheChildExits) {
   EXPECT_LT(grandchild.took, 1s);
   EXPECT_TRUE(noChildLeft());
 
+  // One that floods the pipe for good cannot keep the run going either:
+  // only what the pipe holds at the child's exit is read.
+  const ChildRun flood = runShell("yes flood & echo time=5 ms", 5s);
+  EXPECT_EQ(flood.end, ChildEnd::exited);
+  EXPECT_NE(flood.output.find("time=5 ms\n"), std::string::npos);
+  EXPECT_LT(flood.took, 1s);
+
   const ChildRun missing = [] {
     const ChildRunner runner;
     return ChildRun{runner.run("no-such-program-here", {}, Clock::now() + 1s, [](auto) {}), {}, {}};
@@ -64,24 +71,28 @@ TEST(ChildRunner, EndsAtTheDeadlineOrWhenTheChildExits) {
   EXPECT_EQ(status, 3);
 }
 
-// A run asked to stop ends within a moment, the child killed and reaped.
+// A run asked to stop ends within a moment, the child killed and reaped,
+// and what it printed before is handed on, however soon the stop came.
 TEST(ChildRunner, ACancelledRunEndsAtOnce) {
-  const ChildRunner runner;
-  std::atomic<bool> cancel{false};
-  std::string output;
-  const auto start = Clock::now();
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(200ms);
-    cancel = true;
-  });
-  const ChildEnd end = runner.run(
-      "sh", {"-c", "echo started; exec sleep 30"}, start + 20s,
-      [&](std::string_view piece) { output += piece; }, &cancel);
-  stopper.join();
-  EXPECT_EQ(end, ChildEnd::cancelled);
-  EXPECT_EQ(output, "started\n");
-  EXPECT_LT(Clock::now() - start, 1s);
-  EXPECT_TRUE(noChildLeft());
+  for (const auto cancelAfter : {50ms, 200ms}) {
+    SCOPED_TRACE(cancelAfter.count());
+    const ChildRunner runner;
+    std::atomic<bool> cancel{false};
+    std::string output;
+    const auto start = Clock::now();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(cancelAfter);
+      cancel = true;
+    });
+    const ChildEnd end = runner.run(
+        "sh", {"-c", "echo started; exec sleep 30"}, start + 20s,
+        [&](std::string_view piece) { output += piece; }, &cancel);
+    stopper.join();
+    EXPECT_EQ(end, ChildEnd::cancelled);
+    EXPECT_EQ(output, "started\n");
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_TRUE(noChildLeft());
+  }
 }
 
 // 100 MB of output pass through, a piece at a time, without piling up here.

@@ -12,17 +12,27 @@
 
 namespace ombrilo {
 
+bool consoleIsAFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
 struct ConsoleOutput::Device {
   ConsoleBacklog lines;
   int fd = -1;
   bool ownFd = false;
   bool nonBlocking = false;
   bool socket = false;
-  std::string writing;  // what is left of the text being written
+  HandOver toDiskWriter;  // for a console that is a file
+  std::string writing;    // what is left of the text being written
 
-  Device(std::size_t backlog, int console) : lines(backlog), fd(console) {
+  Device(std::size_t backlog, int console, HandOver handOver) : lines(backlog), fd(console) {
+    if (consoleIsAFile(console)) {
+      toDiskWriter = std::move(handOver);
+      return;
+    }
     struct stat info {};
-    if (::fstat(console, &info) != 0 || S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) return;
+    if (::fstat(console, &info) != 0) return;
     if (S_ISSOCK(info.st_mode)) {
       socket = nonBlocking = true;  // MSG_DONTWAIT, for each send
       return;
@@ -45,6 +55,10 @@ struct ConsoleOutput::Device {
   }
 
   void flush() {
+    if (toDiskWriter) {
+      while (!lines.empty()) toDiskWriter(lines.takeNext());
+      return;
+    }
     for (;;) {
       if (writing.empty()) writing = lines.takeNext();
       if (writing.empty()) return;
@@ -60,8 +74,8 @@ struct ConsoleOutput::Device {
   bool waiting() const { return !writing.empty() || !lines.empty(); }
 };
 
-ConsoleOutput::ConsoleOutput(std::size_t backlog, int fd)
-    : device_(std::make_unique<Device>(backlog, fd)) {}
+ConsoleOutput::ConsoleOutput(std::size_t backlog, int fd, HandOver toDiskWriter)
+    : device_(std::make_unique<Device>(backlog, fd, std::move(toDiskWriter))) {}
 
 ConsoleOutput::~ConsoleOutput() = default;
 

@@ -35,7 +35,7 @@ struct ConsoleOutput::Device {
   }
 };
 
-ConsoleOutput::ConsoleOutput(std::size_t backlog, int)
+ConsoleOutput::ConsoleOutput(std::size_t backlog, int, HandOver)
     : device_(std::make_unique<Device>(backlog)) {}
 
 ConsoleOutput::~ConsoleOutput() {

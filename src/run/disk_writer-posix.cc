@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "run/console_output.h"
 #include "run/disk_writer.h"
 
 namespace ombrilo {
@@ -29,9 +30,11 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-void serveRequests(int requests, int replies, const std::string& targetHost,
+void serveRequests(int requests, int replies, int console, const std::string& targetHost,
                    const std::function<void()>& awaitDisk) {
-  DiskWrites writes(targetHost);
+  // Console text nobody can take is gone, as on a console.
+  DiskWrites writes(targetHost,
+                    [console](std::string_view text) { (void)writeAll(console, text); });
   MessageReader reader;
   char buffer[64 * 1024];
   for (;;) {
@@ -55,14 +58,16 @@ void serveRequests(int requests, int replies, const std::string& targetHost,
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Holding the monitor's standard streams would keep a pipe reading them
-  // open after the monitor has ended.
+  // A console that is a file is written here, as the log is; other standard
+  // streams are let go: holding a pipe that reads them would keep it open
+  // after the monitor has ended.
+  const int console = consoleIsAFile(STDOUT_FILENO) ? ::fcntl(STDOUT_FILENO, F_DUPFD, 3) : -1;
   const int null = ::open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
   for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != requests && fd != replies) ::close(fd);
+    if (fd != requests && fd != replies && fd != console) ::close(fd);
   }
-  serveRequests(requests, replies, targetHost, nullptr);
+  serveRequests(requests, replies, console, targetHost, nullptr);
   ::_exit(0);
 }
 
@@ -93,7 +98,7 @@ struct DiskWriter::Channel {
     }
     if (awaitDisk) {
       thread = std::thread([this, in = toWriter[0], out = fromWriter[1]] {
-        serveRequests(in, out, targetHost, awaitDisk);
+        serveRequests(in, out, STDOUT_FILENO, targetHost, awaitDisk);
         ::close(in);
         ::close(out);
       });

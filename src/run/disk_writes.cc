@@ -27,23 +27,28 @@ struct ProbeBody {
 
 }  // namespace
 
-DiskWrites::DiskWrites(std::string targetHost)
-    : targetHost_(targetHost), log_(std::move(targetHost), localNow, [this](std::string_view line) {
-        errors_.append(line);
-      }) {}
+DiskWrites::DiskWrites(std::string targetHost, ConsoleWriter console)
+    : targetHost_(targetHost),
+      console_(std::move(console)),
+      log_(std::move(targetHost), localNow,
+           [this](std::string_view line) { errors_.append(line); }) {}
 
 DiskReply DiskWrites::write(const DiskRequest& request) {
   errors_.clear();
   if (request.kind == DiskRequest::Kind::probe) {
     log_.write(request.probe);
-  } else {
+  } else if (request.kind == DiskRequest::Kind::route) {
     appendToRouteFile(targetHost_, request.date, request.text,
                       [this](std::string_view line) { errors_.append(line); });
+  } else if (console_) {
+    console_(request.text);
   }
   return {request.kind, request.sequence, std::move(errors_)};
 }
 
 std::string encode(const DiskRequest& request) {
+  if (request.kind == DiskRequest::Kind::console)
+    return message('C', request.sequence, request.text);
   if (request.kind == DiskRequest::Kind::route) {
     std::string body(request.date);
     body.push_back('\n');
@@ -80,7 +85,10 @@ std::optional<DiskRequest> MessageReader::nextRequest() {
   char kind;
   const std::optional<std::string> body = nextBody(kind, request.sequence);
   if (!body) return std::nullopt;
-  if (kind == 'R') {
+  if (kind == 'C') {
+    request.kind = DiskRequest::Kind::console;
+    request.text = std::move(*body);
+  } else if (kind == 'R') {
     request.kind = DiskRequest::Kind::route;
     const std::size_t end = body->find('\n');
     request.date = body->substr(0, end);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,15 +11,16 @@
 
 namespace ombrilo {
 
-/// What the disk writer is asked to write: a probe's log line, or a route
-/// block for the day's route file.
+/// What the disk writer is asked to write: a probe's log line, a route
+/// block for the day's route file, or console text when the console is a
+/// file (on Linux).
 struct DiskRequest {
-  enum class Kind : char { probe = 'P', route = 'R' };
+  enum class Kind : char { probe = 'P', route = 'R', console = 'C' };
   Kind kind = Kind::probe;
   std::uint64_t sequence = 0;  // set by the writer's channel, counting from 1
   StampedProbe probe;          // for a probe
   std::string date;            // for a route block: "YYYY-MM-DD"
-  std::string text;            // for a route block
+  std::string text;            // for a route block, or console text
 
   static DiskRequest forProbe(const StampedProbe& probe) {
     DiskRequest request;
@@ -29,6 +31,12 @@ struct DiskRequest {
     DiskRequest request;
     request.kind = Kind::route;
     request.date = std::move(date);
+    request.text = std::move(text);
+    return request;
+  }
+  static DiskRequest forConsole(std::string text) {
+    DiskRequest request;
+    request.kind = Kind::console;
     request.text = std::move(text);
     return request;
   }
@@ -44,11 +52,15 @@ struct DiskReply {
 /// Writes what it is asked to, on the writer's side, and says how it went.
 class DiskWrites {
  public:
-  explicit DiskWrites(std::string targetHost);
+  using ConsoleWriter = std::function<void(std::string_view)>;
+
+  /// `console` writes console text, where the console is a file.
+  explicit DiskWrites(std::string targetHost, ConsoleWriter console = nullptr);
   DiskReply write(const DiskRequest& request);
 
  private:
   std::string targetHost_;
+  ConsoleWriter console_;
   std::string errors_;  // of the request being written
   csvLogger log_;
 };

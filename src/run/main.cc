@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
   subscribeStopRequests();
   // Started while this is the only thread (on Linux it is a process of its own).
   DiskWriter disk(targetHost);
-  ConsoleOutput console(consoleBacklog);
+  ConsoleOutput console(consoleBacklog, 1, [&disk](std::string text) {
+    disk.send(DiskRequest::forConsole(std::move(text)));
+  });
   MonitorOutputs outputs(console, disk, targetHost);
   if (!arguments.empty()) outputs.show(bannerText());
   outputs.show(monitoringHeader(targetHost));

@@ -118,6 +118,13 @@ class FrozenLogDisk {
   bool frozen_ = false;
 };
 
+// Thaws when it goes, before a monitor declared ahead of it: one held by the
+// frozen disk could not be ended and reaped before the thaw.
+struct ThawBeforeTheMonitorEnds {
+  FrozenLogDisk& disk;
+  ~ThawBeforeTheMonitorEnds() { disk.thaw(); }
+};
+
 // An ext4 image on a loop device as "log", to be frozen as `fsfreeze -f`
 // does; what the test lacks for it, if anything, for its skip message.
 std::string mountLogImage(const Scratch& scratch, std::optional<FrozenLogDisk>& disk) {
@@ -149,6 +156,7 @@ TEST(BlockedDisk, AFrozenFileSystemHoldsUpNeitherProbesNorTheStop) {
   if (const std::string why = mountLogImage(scratch, disk); !why.empty()) GTEST_SKIP() << why;
 
   MonitorSession session(scratch, {.arguments = {"127.0.0.1"}});
+  const ThawBeforeTheMonitorEnds thawFirst{*disk};
   ASSERT_TRUE(session.waitFor("PASS: 23ms\n"));
   if (!disk->freeze()) GTEST_SKIP() << cannotFreeze;
   const std::size_t probesBefore = scratch.records().size();
@@ -196,6 +204,7 @@ TEST(BlockedDisk, ARouteNoteForAFrozenDiskHoldsUpNeitherProbesNorTheStop) {
       scratch.writeFile("reply", "ping: router.test: Temporary failure in name resolution\n");
   MonitorSession session(scratch, {.arguments = {"router.test"},
                                    .environment = {"FAKE_PING_REPLY=" + reply.string()}});
+  const ThawBeforeTheMonitorEnds thawFirst{*disk};
   ASSERT_TRUE(session.waitFor("FAIL", 4, 20s)) << session.output();
   const auto stoppedAt = Clock::now();
   session.signal(SIGTERM);
@@ -212,6 +221,39 @@ TEST(BlockedDisk, ARouteNoteForAFrozenDiskHoldsUpNeitherProbesNorTheStop) {
     usleep(20000);
   }
   EXPECT_TRUE(noted);
+}
+
+// Its console a file on the frozen disk, as `nohup` makes it: probing goes
+// on and the stop ends the process on time; the console's lines, the report
+// among them, are written after the thaw, in order.
+TEST(BlockedDisk, AConsoleFileOnAFrozenDiskHoldsUpNeitherProbesNorTheStop) {
+  Scratch scratch;
+  std::optional<FrozenLogDisk> disk;
+  if (const std::string why = mountLogImage(scratch, disk); !why.empty()) GTEST_SKIP() << why;
+  const fs::path console = scratch.work() / "log" / "nohup.out";
+  const auto consoleHolds = [&](std::string_view text, std::chrono::seconds timeout) {
+    for (const auto until = Clock::now() + timeout; Clock::now() < until; usleep(20000)) {
+      const auto written = readFile(console);
+      if (written && written->find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  MonitorSession session(scratch, {.arguments = {"127.0.0.1"}, .outputFile = console});
+  const ThawBeforeTheMonitorEnds thawFirst{*disk};
+  ASSERT_TRUE(consoleHolds("PASS: 23ms\n", 10s));
+  if (!disk->freeze()) GTEST_SKIP() << cannotFreeze;
+  ASSERT_TRUE(scratch.waitForRecords(scratch.records().size() + 3, 15s));
+  const auto stoppedAt = Clock::now();
+  session.signal(SIGTERM);
+  EXPECT_TRUE(exitedWithZero(session.waitForExit(8s)));
+  EXPECT_LT(Clock::now() - stoppedAt, 7s);
+  const std::size_t probes = scratch.records().size();
+  disk->thaw();
+  ASSERT_TRUE(consoleHolds("Done. 5s exiting...\n", 10s));
+  const std::string written = *readFile(console);
+  EXPECT_EQ(static_cast<std::size_t>(occurrences(written, "PASS: 23ms\n")), probes) << written;
+  EXPECT_LT(written.find("PASS: 23ms\n"), written.find("STATISTICS")) << written;
+  EXPECT_TRUE(waitForLoggedProbes(scratch, static_cast<int>(probes), 10s));
 }
 
 // Two monitors of one target in one folder, one of them writing slowly: the

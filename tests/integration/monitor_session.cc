@@ -157,6 +157,11 @@ MonitorSession::MonitorSession(const Scratch& scratch, SessionOptions options) {
       dup2(slave, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
     }
+    if (!options.outputFile.empty()) {
+      const int file = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (file < 0) _exit(123);
+      dup2(file, STDOUT_FILENO);
+    }
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     close_range(3, ~0U, 0);
     if (options.fileSizeLimit >= 0) {

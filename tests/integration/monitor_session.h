@@ -56,6 +56,7 @@ struct SessionOptions {
   bool terminalHeld = false;         // that terminal held from the start, as Ctrl+S holds it
   std::vector<std::string> preload;  // LD_PRELOAD entries
   std::filesystem::path workingDirectory;  // empty: the scratch "work"
+  std::filesystem::path outputFile;  // standard output appended to it, as `nohup` does, not a pipe
 };
 
 /// The monitor running in its own process group, its output in a pipe.

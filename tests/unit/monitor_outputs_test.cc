@@ -109,6 +109,45 @@ std::string logFile() {
 
 // The first probe whose log line fails: its error line comes first, and the
 // result line follows at once, not half a second later.
+// What passes between the monitor and its writer process arrives as it was
+// sent, each kind as itself, however the bytes are cut.
+TEST(DiskMessages, EveryKindArrivesAsItWasSent) {
+  std::vector<DiskRequest> sent = {
+      DiskRequest::forProbe({{2026, 12, 18, 23, 59, 59}, 23.5, true}),
+      DiskRequest::forRoute("2026-12-18", "trace ...\n| 1  198.51.100.1\n"),
+      DiskRequest::forConsole("[23:59:59] PASS: 23ms\n"),
+  };
+  std::string bytes;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    sent[i].sequence = i + 1;
+    bytes += encode(sent[i]);
+  }
+  MessageReader reader;
+  std::vector<DiskRequest> requests;
+  for (const char& byte : bytes) {
+    reader.feed({&byte, 1});
+    while (auto request = reader.nextRequest()) requests.push_back(std::move(*request));
+  }
+  ASSERT_EQ(requests.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(requests[i].kind, sent[i].kind);
+    EXPECT_EQ(requests[i].sequence, sent[i].sequence);
+    EXPECT_EQ(requests[i].date, sent[i].date);
+    EXPECT_EQ(requests[i].text, sent[i].text);
+  }
+  EXPECT_EQ(requests[0].probe.stamp.second, 59);
+  EXPECT_EQ(requests[0].probe.latency, 23.5);
+  EXPECT_TRUE(requests[0].probe.isSuccess);
+
+  MessageReader replies;
+  replies.feed(encode(DiskReply{DiskRequest::Kind::console, 3, "Error writing log file: x\n"}));
+  const std::optional<DiskReply> reply = replies.nextReply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->kind, DiskRequest::Kind::console);
+  EXPECT_EQ(reply->sequence, 3u);
+  EXPECT_EQ(reply->errorLines, "Error writing log file: x\n");
+}
+
 TEST(MonitorOutputs, AnErrorLineComesBeforeItsProbesResultLine) {
   const WorkingDirectory directory;
   std::ofstream("log") << "a file where the folder should be";

@@ -33,6 +33,9 @@ struct MonitorWorld {
 /// Probes every `probeInterval` on a fixed grid until a stop request: one
 /// result line and one log line per probe. A probe never runs past the next
 /// grid point; a tick missed while the process was held up runs at once.
+/// The thread that runs it never calls anything that can block on the
+/// console, a file or the disk: `record` hands lines over, and
+/// `waitForStopRequest` writes only what the console takes at once.
 void runMonitoringLoop(const MonitorWorld& world, stats& s);
 
 }  // namespace ombrilo

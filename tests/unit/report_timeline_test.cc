@@ -223,6 +223,17 @@ TEST_F(RealTimelineReport, AFileOfTwoMonitorsIsSaidToBeOneAndItsBlocksAreNoClock
   const Report single = read({{"ping_t_2026_06_01.csv", one}});
   EXPECT_EQ(single.targets.at(0).clockStepCount, 1u);
   EXPECT_TRUE(single.targets.at(0).sharedFiles.empty());
+
+  // One monitor whose name lookups hang every other probe: a ping ended at
+  // the next tick is stamped a moment before the quick one after it, so
+  // half its lines come a second apart. Still one writer.
+  std::string hanging;
+  for (int second = 0; second < 120; second += 6) {
+    hanging += lines(second + 2, second + 3, 0) + lines(second + 3, second + 4, 0);
+  }
+  const Report flapping = read({{"ping_t_2026_06_01.csv", hanging}});
+  EXPECT_TRUE(flapping.targets.at(0).sharedFiles.empty());
+  EXPECT_EQ(renderHtml(flapping).find("more than one monitor"), std::string::npos);
 }
 
 // The offset stated on the page and in the route files is the one of that

@@ -92,7 +92,6 @@ void RealTimeline::place(Probe& probe) {
       }
     }
     real = local - offsets[chosen] + skew_;
-    if (local >= *previousLocal_ && local - *previousLocal_ <= 1) ++fileClosePairs_;
     if (real < earliest && !fileIsShared()) {
       const std::int64_t next = *previousReal_ + probeIntervalSeconds;
       if (steps_.size() < maxSteps) steps_.push_back({*previousLocal_, next - real});
@@ -102,7 +101,10 @@ void RealTimeline::place(Probe& probe) {
     }
     real = std::max(real, *previousReal_);
   }
-  ++fileProbes_;
+  std::int64_t& oldest = recent_[recentCount_ % recent_.size()];
+  if (recentCount_ >= recent_.size() && real - oldest <= crowdSeconds) fileIsShared_ = true;
+  oldest = real;
+  ++recentCount_;
   previousReal_ = real;
   previousLocal_ = local;
   probe.elapsed = real;

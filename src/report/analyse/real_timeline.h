@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -55,8 +56,8 @@ struct ClockStep {
 /// earlier than the one before is a clock step (unless the zone's rules
 /// repeat that hour, as when daylight saving ends): the probe is taken to have
 /// come one interval after the one before, and the step is noted. In a file
-/// written by more than one monitor at a time (probes under a second apart
-/// for a quarter of its lines or more), a stamp that goes back is one
+/// written by more than one monitor at a time (more probes within 30 s of
+/// real time than one monitor can make), a stamp that goes back is one
 /// monitor's lines after another's: it stays where it is, and no step is noted.
 class RealTimeline {
  public:
@@ -64,9 +65,12 @@ class RealTimeline {
   /// Sets the probe's `elapsed` and `utcOffset`.
   void place(Probe& probe);
   /// Called before the first probe of each file.
-  void startFile() { fileProbes_ = fileClosePairs_ = 0; }
-  /// Whether the file being placed looks written by more than one monitor.
-  bool fileIsShared() const { return fileClosePairs_ >= 3 && fileClosePairs_ * 4 >= fileProbes_; }
+  void startFile() {
+    recentCount_ = 0;
+    fileIsShared_ = false;
+  }
+  /// Whether the file being placed, so far, was written by more than one monitor.
+  bool fileIsShared() const { return fileIsShared_; }
   /// Where the timeline stands, to go on from there on a later reading.
   struct State {
     std::int64_t skew = 0;
@@ -92,7 +96,14 @@ class RealTimeline {
   std::optional<std::int64_t> previousReal_, previousLocal_;
   std::vector<ClockStep> steps_;
   std::size_t stepCount_ = 0;
-  std::size_t fileProbes_ = 0, fileClosePairs_ = 0;
+  // One monitor starts a probe on each point of its 3 s grid, and once more
+  // after a stall at most, and stamps it within the interval: no more than 13
+  // of its probes fall within 30 s. 17 do only where another monitor writes
+  // too.
+  static constexpr std::int64_t crowdSeconds = 30;
+  std::array<std::int64_t, 16> recent_{};  // the real times of the file's last probes
+  std::size_t recentCount_ = 0;
+  bool fileIsShared_ = false;
 };
 
 /// The day (since 1970-01-01) of local seconds, and their hour of that day.

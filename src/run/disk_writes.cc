@@ -87,7 +87,7 @@ std::optional<DiskRequest> MessageReader::nextRequest() {
   if (!body) return std::nullopt;
   if (kind == 'C') {
     request.kind = DiskRequest::Kind::console;
-    request.text = std::move(*body);
+    request.text = *body;
   } else if (kind == 'R') {
     request.kind = DiskRequest::Kind::route;
     const std::size_t end = body->find('\n');

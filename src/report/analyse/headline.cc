@@ -113,33 +113,22 @@ std::string weekdayDateZh(std::int64_t seconds) {
   return isoDate(day) + " " + names[((day % 7) + 7) % 7];
 }
 
-Headline headline(const Report& report) {
-  Headline h;
-  std::vector<const TargetAnalysis*> series, measured;
-  std::optional<std::int64_t> from, to;  // the window on the real timeline
-  for (const TargetData& data : report.targets) {
-    const TargetAnalysis& a = data.analysis;
-    series.push_back(&a);
-    if (a.probes == 0) continue;
-    measured.push_back(&a);
-    from = std::min(from.value_or(a.realFrom), a.realFrom);
-    to = std::max(to.value_or(a.realTo), a.realTo);
-  }
-  if (measured.empty()) {
-    h.english = "No probe in this window.";
-    h.chinese = "此时段内没有探测记录。";
-    return h;
-  }
-  // Monitored is when at least one target had data.
-  const std::int64_t window = *to - *from;
+namespace {
+
+// How long was monitored: when at least one target had data.
+void sayMonitored(const std::vector<const TargetAnalysis*>& measured, std::int64_t from,
+                  std::int64_t to, Headline& h) {
+  const std::int64_t window = to - from;
   const std::int64_t noData = std::min(timeWithoutAnyData(measured), window);
   h.english = roundedDuration(window - noData) + " monitored (" + roundedDuration(noData) +
               " without data).";
   h.chinese = "监控 " + roundedDurationZh(window - noData) + "（其中 " + roundedDurationZh(noData) +
               " 无数据）。";
+}
 
-  // A sentence for each target beyond the user's own network; with very
-  // many, for the dozen that lost the most.
+// A sentence for each target beyond the user's own network; with very many,
+// for the dozen that lost the most.
+void sayHowTargetsAnswered(const std::vector<const TargetAnalysis*>& series, Headline& h) {
   std::vector<const TargetAnalysis*> told;
   for (const TargetAnalysis* a : series) {
     if (a->probes > 0 && !isOwnNetworkAddress(a->target)) told.push_back(a);
@@ -174,7 +163,11 @@ Headline headline(const Report& report) {
     h.english += " " + std::to_string(untold) + " more targets: see the summary.";
     h.chinese += "另有 " + std::to_string(untold) + " 个目标，见摘要。";
   }
+}
 
+// The outages, and the longest with what else happened meanwhile.
+void sayOutages(const Report& report, const std::vector<const TargetAnalysis*>& series,
+                Headline& h) {
   const IncidentList& incidents = report.incidents;
   std::size_t outages = 0;
   std::optional<Outage> longest;
@@ -192,7 +185,7 @@ Headline headline(const Report& report) {
   if (!longest) {
     h.english += " No outage of " + roundedDuration(shortest) + " or more.";
     h.chinese += "没有 " + roundedDurationZh(shortest) + " 及以上的中断。";
-    return h;
+    return;
   }
   // Only a target that answered every probe of it kept answering; one that
   // lost some is named with its count.
@@ -230,6 +223,30 @@ Headline headline(const Report& report) {
       (unstable.chinese.empty() ? ""
                                 : "；期间 " + unstable.chinese + "：用户自己的网络同样不稳定") +
       (route.trace == nullptr ? "" : "；" + route.chinese) + "。";
+}
+
+}  // namespace
+
+Headline headline(const Report& report) {
+  Headline h;
+  std::vector<const TargetAnalysis*> series, measured;
+  std::optional<std::int64_t> from, to;  // the window on the real timeline
+  for (const TargetData& data : report.targets) {
+    const TargetAnalysis& a = data.analysis;
+    series.push_back(&a);
+    if (a.probes == 0) continue;
+    measured.push_back(&a);
+    from = std::min(from.value_or(a.realFrom), a.realFrom);
+    to = std::max(to.value_or(a.realTo), a.realTo);
+  }
+  if (measured.empty()) {
+    h.english = "No probe in this window.";
+    h.chinese = "此时段内没有探测记录。";
+    return h;
+  }
+  sayMonitored(measured, *from, *to, h);
+  sayHowTargetsAnswered(series, h);
+  sayOutages(report, series, h);
   return h;
 }
 

@@ -142,6 +142,9 @@ constexpr int cancelCheckMilliseconds = 50;
 // prints. One still running after this long is read as it writes, so one that
 // fills the pipe is held up no longer than this.
 constexpr std::chrono::milliseconds quietStart{100};
+// What is read of the pipe once the child is gone or given up on: more than
+// a pipe holds, and a bound on a grandchild that goes on writing to it.
+constexpr std::size_t leftoverLimit = 1024 * 1024;
 
 int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
   const auto left =
@@ -159,7 +162,6 @@ bool collect(pid_t child, ChildGroup group, int outputFd, ChildRunner::Clock::ti
   // Without an exit descriptor the pipe is all there is to wait on.
   const ChildRunner::Clock::time_point followFrom =
       ChildRunner::Clock::now() + (exitFd < 0 ? ChildRunner::Clock::duration{} : quietStart);
-  bool following = exitFd < 0;
   bool pipeOpen = true;
   bool exited = false;
   bool reaped = false;
@@ -169,7 +171,7 @@ bool collect(pid_t child, ChildGroup group, int outputFd, ChildRunner::Clock::ti
     int timeout = millisecondsUntil(deadline);
     if (timeout == 0 || (cancel != nullptr && cancel->load()) || budget.spent()) break;
     if (cancel != nullptr) timeout = std::min(timeout, cancelCheckMilliseconds);
-    following = following || ChildRunner::Clock::now() >= followFrom;
+    const bool following = ChildRunner::Clock::now() >= followFrom;
     if (!following) timeout = std::min(timeout, millisecondsUntil(followFrom));
     pollfd waits[2] = {{exitFd, POLLIN, 0}, {pipeOpen && following ? outputFd : -1, POLLIN, 0}};
     const int ready = ::poll(waits, 2, exitFd < 0 ? std::min(timeout, 5) : timeout);
@@ -182,12 +184,9 @@ bool collect(pid_t child, ChildGroup group, int outputFd, ChildRunner::Clock::ti
     ::kill(group == ChildGroup::own ? -child : child, SIGKILL);
     waitForExit(child);
   }
-  // What is left in the pipe, and no more than it holds: a grandchild may
-  // keep it open, and write to it, for good.
-  if (pipeOpen && !budget.spent()) {
-    const int capacity = ::fcntl(outputFd, F_GETPIPE_SZ);
-    readAvailable(outputFd, reader, budget, capacity > 0 ? static_cast<std::size_t>(capacity) : 0);
-  }
+  // What is left in the pipe: a grandchild may keep it open, and write to
+  // it, for good.
+  if (pipeOpen && !budget.spent()) readAvailable(outputFd, reader, budget, leftoverLimit);
   if (!exited) return false;
   if (!reaped) exitStatus = waitForExit(child);
   return true;

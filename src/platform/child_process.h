@@ -43,9 +43,9 @@ class ChildRunner {
 
   /// Finds `program`, runs it with `arguments` and passes its output to
   /// `reader` in pieces: at its exit if it ends within 100 ms, as it arrives
-  /// after that. Returns once the child has exited and
-  /// what it left in the pipe is read (a grandchild holding the pipe open is
-  /// not waited for), or at `deadline`, when the child is killed and reaped;
+  /// after that. Returns once the child has exited and what it left in the
+  /// pipe is read (a grandchild holding the pipe open is not waited for), or
+  /// at `deadline`, when the child is killed and reaped;
   /// likewise within 50 ms of `*cancel` turning true. When it exited by
   /// itself, `*exitStatus` (if given) gets its exit status. With an
   /// `outputLimit`, a child that writes more is killed and reaped as soon as

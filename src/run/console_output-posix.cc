@@ -12,9 +12,15 @@
 
 namespace ombrilo {
 
+namespace {
+
+bool isAFile(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode); }
+
+}  // namespace
+
 bool consoleIsAFile(int fd) {
   struct stat info {};
-  return ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+  return ::fstat(fd, &info) == 0 && isAFile(info);
 }
 
 struct ConsoleOutput::Device {
@@ -27,12 +33,12 @@ struct ConsoleOutput::Device {
   std::string writing;    // what is left of the text being written
 
   Device(std::size_t backlog, int console, HandOver handOver) : lines(backlog), fd(console) {
-    if (consoleIsAFile(console)) {
+    struct stat info {};
+    if (::fstat(console, &info) != 0) return;
+    if (isAFile(info)) {
       toDiskWriter = std::move(handOver);
       return;
     }
-    struct stat info {};
-    if (::fstat(console, &info) != 0) return;
     if (S_ISSOCK(info.st_mode)) {
       socket = nonBlocking = true;  // MSG_DONTWAIT, for each send
       return;

@@ -144,7 +144,7 @@ constexpr int cancelCheckMilliseconds = 50;
 constexpr std::chrono::milliseconds quietStart{100};
 // What is read of the pipe once the child is gone or given up on: more than
 // a pipe holds, and a bound on a grandchild that goes on writing to it.
-constexpr std::size_t leftoverLimit = 1024 * 1024;
+constexpr std::size_t leftoverLimit = std::size_t{1} << 20;
 
 int millisecondsUntil(ChildRunner::Clock::time_point deadline) {
   const auto left =
